@@ -72,9 +72,9 @@ std::string prz(std::string a, std::string b)
 // ---- The run ---------------------------------------------------------------
 
 // Tells standard error what went wrong, the way Unix tools do.
-void ostrzez(const char *co, int blad)
+void ostrzez(const char *co, const std::string &czemu)
 {
-    std::cerr << "haslo: " << co << ": " << std::strerror(blad) << '\n';
+    std::cerr << "haslo: " << co << ": " << czemu << '\n';
 }
 
 // Reads the next instruction into dane. A read error is told once and then
@@ -85,11 +85,12 @@ void czytaj(std::string (&dane)[2])
     try {
         plik >> dane[0] >> dane[1];
     } catch (const std::ios_base::failure &e) {
-        ostrzez(sciezka, e.code().value());
+        ostrzez(sciezka, e.code().message());
         plik.exceptions(std::ios::goodbit);
     }
 }
 
+// Replays the instructions on an empty text and prints the report.
 int main()
 {
     std::string haslo;
@@ -100,7 +101,7 @@ int main()
     plik.exceptions(std::ios::badbit);
     plik.open(sciezka, std::ios::in);
     if (!plik.is_open())
-        ostrzez(sciezka, errno);
+        ostrzez(sciezka, std::strerror(errno));
 
     try {
         for (int i = 0; i < ile; i++) {
@@ -122,7 +123,7 @@ int main()
 
     std::cout << "1.\t" << haslo.size() << "\n4.\t" << haslo << std::flush;
     if (!std::cout) {
-        ostrzez("standard output", errno);
+        ostrzez("standard output", std::strerror(errno));
         return 1;
     }
     return 0;
