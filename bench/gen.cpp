@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -55,22 +56,12 @@ void typical()
         put(commands[pick(10)], std::string(1, letter()));
 }
 
-// Four in five instructions add a word; the fifth removes a character.
-void long_words(std::size_t bytes)
+// 2000 instructions that take turns at the commands, all with one long word.
+void cycle(std::size_t bytes, std::initializer_list<std::string_view> commands)
 {
     const std::string w = word(bytes / 2000);
-    const char *const commands[] = {"DOPISZ", "DOPISZ", "DOPISZ", "ZMIEN", "USUN"};
-    for (int i = 0; i < 2000; i++)
-        put(commands[i % 5], w);
-}
-
-// Command words near to the real ones, which must all be passed over.
-void ignored(std::size_t bytes)
-{
-    const std::string w = word(bytes / 2000);
-    const char *const commands[] = {"dopisz", "DOPISZE", "Zmien", "USUNN", "PRZESU"};
-    for (int i = 0; i < 2000; i++)
-        put(commands[i % 5], w);
+    for (std::size_t i = 0; i < 2000; i++)
+        put(commands.begin()[i % commands.size()], w);
 }
 
 // The text holds no uppercase letter but its last, so every PRZESUN scans it
@@ -94,10 +85,10 @@ int main(int argc, char **argv)
     const std::size_t bytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) << 20 : 0;
     if (what == "typical")
         typical();
-    else if (what == "long" && bytes)
-        long_words(bytes);
-    else if (what == "ignored" && bytes)
-        ignored(bytes);
+    else if (what == "long" && bytes)  // four in five add a word, the fifth removes a character
+        cycle(bytes, {"DOPISZ", "DOPISZ", "DOPISZ", "ZMIEN", "USUN"});
+    else if (what == "ignored" && bytes)  // near misses of the real command words
+        cycle(bytes, {"dopisz", "DOPISZE", "Zmien", "USUNN", "PRZESU"});
     else if (what == "search" && bytes)
         search(bytes);
     else {
