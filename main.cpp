@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // ---- The instruction file --------------------------------------------------
@@ -19,11 +21,15 @@
 // Where the instructions are, relative to the directory haslo runs in.
 const char *const sciezka = "../../excel/tavrok/Dane_2105/instrukcje.txt";
 
-// How many pairs of words are read; the rest of the file is never looked at.
+// How many pairs of words are read; reading stops at the end of the last.
 const int ile = 2000;
 
 // The instruction file, opened by main and closed at exit.
 std::fstream plik;
+
+// plik's buffer: large, so that long words arrive in few reads, and static,
+// so that opening the file needs no memory.
+char bufor[1 << 20];
 
 // ---- Text operations -------------------------------------------------------
 // Each takes its texts by value and returns the new text. The run moves its
@@ -71,54 +77,86 @@ std::string prz(std::string a, std::string b)
 
 // ---- The run ---------------------------------------------------------------
 
-// Tells standard error what went wrong, the way Unix tools do.
-void ostrzez(const char *co, const std::string &czemu)
+// Tells standard error what went wrong, the way Unix tools do: "haslo: co:
+// czemu", or "haslo: co" without a reason. The line is built in place and
+// leaves in one write, so that it needs no memory even when none is left and
+// does not interleave with the lines of other runs.
+void ostrzez(std::string_view co, std::string_view czemu = {})
 {
-    std::cerr << "haslo: " << co << ": " << czemu << '\n';
+    static char linia[1024];
+    const std::string_view czesci[] = {"haslo: ", co, czemu.empty() ? "" : ": ", czemu};
+    std::size_t n = 0;
+    for (const std::string_view c : czesci)
+        n += c.copy(linia + n, sizeof linia - 1 - n);
+    linia[n++] = '\n';
+    std::cerr.write(linia, static_cast<std::streamsize>(n));
 }
 
-// Reads the next instruction into dane. A read error is told once and then
-// ends the input just as the end of the file would: with the bad state no
-// longer thrown, every later read quietly finds nothing.
+// Opens the instruction file on plik's own buffer.
+void otworz()
+{
+    plik.rdbuf()->pubsetbuf(bufor, sizeof bufor);
+    plik.open(sciezka, std::ios::in);
+    if (!plik.is_open())
+        ostrzez(sciezka, std::strerror(errno));
+}
+
+// Makes room for the longest text the file can give: every byte the text
+// gains comes from the file, so a text with that much room never moves.
+// Room that is never written costs no memory; a file of unknown size (a FIFO,
+// a terminal) or room that cannot be had leaves the text to grow as it goes.
+void miejsce(std::string &haslo)
+{
+    const std::streamoff koniec = plik.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+    if (koniec <= 0 || plik.rdbuf()->pubseekpos(0, std::ios::in) != 0)
+        return;
+    try {
+        haslo.reserve(static_cast<std::size_t>(koniec));
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+}
+
+// Reads the next instruction into dane. A read error may have cut the pair
+// being read, so it is dropped whole; the error is told once, and from then
+// on every read quietly finds nothing, as at the end of the file.
 void czytaj(std::string (&dane)[2])
 {
     try {
         plik >> dane[0] >> dane[1];
     } catch (const std::ios_base::failure &e) {
-        ostrzez(sciezka, e.code().message());
+        dane[0].clear();
+        dane[1].clear();
         plik.exceptions(std::ios::goodbit);
+        ostrzez(sciezka, std::strerror(e.code().value()));
     }
 }
 
-// Replays the instructions on an empty text and prints the report.
+// Replays the instructions on an empty text and prints the report. Memory
+// running out anywhere ends it with one line and no report.
 int main()
-{
+try {
     std::string haslo;
 
     // The word extraction swallows every exception, a failed allocation
     // included, and only marks the stream bad; asking for the bad state to be
-    // thrown keeps an exhausted memory from passing for the end of the file.
+    // thrown keeps an exhausted memory or a failed read from passing for the
+    // end of the file.
     plik.exceptions(std::ios::badbit);
-    plik.open(sciezka, std::ios::in);
-    if (!plik.is_open())
-        ostrzez(sciezka, std::strerror(errno));
+    otworz();
+    miejsce(haslo);
 
-    try {
-        for (int i = 0; i < ile; i++) {
-            std::string dane[2];
-            czytaj(dane);
-            if (dane[0] == "USUN")
-                haslo = usun(std::move(haslo));
-            if (dane[0] == "ZMIEN")
-                haslo = zm(std::move(haslo), std::move(dane[1]));
-            if (dane[0] == "PRZESUN")
-                haslo = prz(std::move(haslo), std::move(dane[1]));
-            if (dane[0] == "DOPISZ")
-                haslo = dop(std::move(haslo), std::move(dane[1]));
-        }
-    } catch (const std::bad_alloc &) {
-        std::cerr << "haslo: out of memory\n";
-        return 1;
+    for (int i = 0; i < ile; i++) {
+        std::string dane[2];
+        czytaj(dane);
+        if (dane[0] == "USUN")
+            haslo = usun(std::move(haslo));
+        if (dane[0] == "ZMIEN")
+            haslo = zm(std::move(haslo), std::move(dane[1]));
+        if (dane[0] == "PRZESUN")
+            haslo = prz(std::move(haslo), std::move(dane[1]));
+        if (dane[0] == "DOPISZ")
+            haslo = dop(std::move(haslo), std::move(dane[1]));
     }
 
     std::cout << "1.\t" << haslo.size() << "\n4.\t" << haslo << std::flush;
@@ -127,4 +165,7 @@ int main()
         return 1;
     }
     return 0;
+} catch (const std::bad_alloc &) {
+    ostrzez("out of memory");
+    return 1;
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -46,15 +52,24 @@ std::string slurp(const fs::path &p)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// How the child is started: where its standard output goes, and how much
-// address space it may have.
+// How the child is started: where its standard output goes, how much
+// address space it may have, what it finds in its environment (a shim to
+// preload and its settings), and whether it gives up root first.
 struct Start {
     std::string out = "";  // empty: a file of the fixture's, read back afterwards
     bool close_out = false;
     rlim_t memory = RLIM_INFINITY;
+    std::vector<std::pair<std::string, std::string>> env = {};
+    bool unprivileged = false;
 };
 
-// What one run left behind; a run killed by signal N exits with 128 + N.
+// The user a child of root becomes to be refused what root is not.
+const uid_t nobody = 65534;
+
+// A run that could not give up root exits with this.
+const int cannot_drop = 125;
+
+// What one run left behind.
 struct Outcome {
     std::string out, err;
     int exit;
@@ -84,30 +99,48 @@ protected:
         std::ofstream(file, std::ios::binary) << text;
     }
 
+    // Starts haslo as how says, in cwd, writing to out and appending its
+    // standard error to err, so that many runs can share one.
+    pid_t start(const Start &how, const std::string &out, const std::string &err)
+    {
+        const std::string dir = cwd.string();
+        const pid_t pid = fork();
+        if (pid != 0)
+            return pid;
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(126);
+        close(o);
+        close(e);
+        if (how.close_out)
+            close(1);
+        const rlimit limit{how.memory, how.memory};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+        for (const auto &[name, value] : how.env)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (how.unprivileged && getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(cannot_drop);
+        execl(HASLO, HASLO, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+
+    // The exit status of a started run; one killed by signal N gives 128 + N.
+    static int finish(pid_t pid)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
     Outcome run(const Start &how = {})
     {
         const std::string out = how.out.empty() ? (root / "out").string() : how.out;
         const std::string err = (root / "err").string();
-        const std::string dir = cwd.string();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0)
-                _exit(126);
-            close(o);
-            close(e);
-            if (how.close_out)
-                close(1);
-            const rlimit limit{how.memory, how.memory};
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                _exit(126);
-            execl(HASLO, HASLO, static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::ofstream{err};
+        const int exit = finish(start(how, out, err));
         return {how.out.empty() ? slurp(out) : "", slurp(err), exit};
     }
 };
@@ -147,7 +180,8 @@ const Case cases[] = {
     {"FileEndingAfterPrzesunShiftsNul", "DOPISZ A\0B\0 PRZESUN"s, "A\1B\0"s},
     {"BytesPassThrough", "DOPISZ \0\x7f\x80\xff DOPISZ \x1b[0m"s, "\0\x7f\x80\xff\x1b[0m"s},
     {"PrzesunOnByte255GivesNul", "DOPISZ a\xff PRZESUN \xff"s, "a\0"s},
-    {"LongWordsAreKeptWhole", "DOPISZ " + std::string(100000, 'w') + " ZMIEN xy", std::string(99999, 'w') + "xy"},
+    // Longer than one read of the file, so that the word is put together.
+    {"LongWordsAreKeptWhole", "DOPISZ " + std::string(3 << 20, 'w') + " ZMIEN xy", std::string((3 << 20) - 1, 'w') + "xy"},
     {"OnlyTheFirst2000PairsCount", repeat("DOPISZ a\n", 1999) + "DOPISZ Y\nDOPISZ X\n", std::string(1999, 'a') + "Y"},
     {"IgnoredPairsCountToo", repeat("NIC a\n", 1999) + "DOPISZ Y DOPISZ X", "Y"},
     {"EmptyFile", "", ""},
@@ -211,6 +245,18 @@ TEST_F(Haslo, ReportThatCannotBeWrittenFails)
     }
 }
 
+// Each line leaves in one write, so runs sharing a log never mix their lines.
+TEST_F(Haslo, LinesFromParallelRunsStayWhole)
+{
+    const std::string err = (root / "shared-err").string();
+    std::vector<pid_t> runs;
+    for (int i = 0; i < 200; i++)
+        runs.push_back(start({}, "/dev/null", err));
+    for (const pid_t pid : runs)
+        EXPECT_EQ(finish(pid), 0);
+    EXPECT_EQ(slurp(err), repeat("haslo: " + sciezka + ": No such file or directory\n", 200));
+}
+
 // The word extraction turns a failed allocation into a bad stream, which
 // would otherwise pass for the end of the file and print a truncated text.
 TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
@@ -224,7 +270,7 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
         std::string file;
     } hungry[] = {
         {"one word too long", "DOPISZ " + std::string(24 << 20, 'w')},
-        {"text too long", repeat("DOPISZ " + std::string(1 << 20, 'w') + "\n", 24)},
+        {"text too long", repeat("DOPISZ " + std::string(1 << 20, 'w') + "\n", 48)},
     };
     for (const auto &h : hungry) {
         SCOPED_TRACE(h.what);
@@ -233,6 +279,208 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "haslo: out of memory\n");
         EXPECT_EQ(r.exit, 1);
+    }
+}
+
+// A file larger than the address space may still leave a small text: the
+// room it would take is done without, silently.
+TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
+{
+#ifdef HASLO_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
+#endif
+    write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ A");
+    const Outcome r = run({.memory = 32 << 20});
+    EXPECT_EQ(r.out, report("A"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit, 0);
+}
+
+// A FIFO has no size to make room for; it is read like any file.
+TEST_F(Haslo, FifoIsReadLikeAFile)
+{
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    std::thread writer([this] { std::ofstream(file, std::ios::binary) << "DOPISZ AB\nZMIEN CD"; });
+    const Outcome r = run();
+    writer.join();
+    EXPECT_EQ(r.out, report("ACD"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit, 0);
+}
+
+TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
+{
+    write("DOPISZ A");
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const Outcome r = run({.unprivileged = true});
+    if (r.exit == cannot_drop)
+        GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(r.out, report(""));
+    EXPECT_EQ(r.err, "haslo: " + sciezka + ": Permission denied\n");
+    EXPECT_EQ(r.exit, 0);
+}
+
+// A read that fails part-way may have cut the word it was reading: the pair
+// it fell in is dropped whole, and so is the rest of the file. Only the end
+// of the file, or whitespace, ends a word.
+TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
+{
+    const std::string two = "DOPISZ AB DOPISZ CD\n";
+    const std::string cut = "DOPISZ ABC USUNN x\n";
+    const std::string big = "DOPISZ " + std::string(3 << 20, 'w') + " DOPISZ B\n";
+    const struct {
+        const char *what;
+        const std::string &file;
+        std::size_t after;  // bytes read before the error
+        std::string text;
+    } cuts[] = {
+        {"before anything", two, 0, ""},
+        {"inside a command word", two, 3, ""},
+        {"between the two words of a pair", two, 7, ""},
+        {"inside an argument", two, 8, ""},
+        {"at an argument's last byte", two, 9, ""},
+        {"right after a pair", two, 10, "AB"},
+        {"inside the second command word", two, 13, "AB"},
+        {"inside the second argument", two, 18, "AB"},
+        {"at the second argument's last byte", two, 19, "AB"},
+        {"at the very end of the file", two, 20, "ABCD"},
+        {"inside a command word that would be another", cut, 15, "ABC"},
+        {"inside a word longer than one read", big, 2 << 20, ""},
+        {"inside the pair after a long one", big, big.size() - 2, std::string(3 << 20, 'w')},
+    };
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(c.what);
+        write(c.file);
+        const Outcome r = run({.env = {{"LD_PRELOAD", READ_FAILS}, {"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
+        EXPECT_EQ(r.out, report(c.text));
+        EXPECT_EQ(r.err, "haslo: " + sciezka + ": Input/output error\n");
+        EXPECT_EQ(r.exit, 0);
+    }
+}
+
+// Whichever allocation fails, and whether or not later ones would succeed,
+// haslo either gives its whole outcome or says it ran out of memory and
+// prints no report: never an abort, never a truncated text.
+TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
+{
+#ifdef HASLO_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer's own operator new cannot be replaced by a preloaded one";
+#endif
+    // Words too long to be kept inside a string, so that each one allocates.
+    const std::string word(40, 'w');
+    const std::string all = "DOPISZ " + word + " ZMIEN " + word + " PRZESUN w USUN " + word + " DOPISZ " + word;
+    const struct {
+        const char *what;
+        const char *file;  // null: no instruction file
+        Start how;
+        Outcome whole;
+    } runs[] = {
+        {"ordinary file", all.c_str(), {}, {report("x" + std::string(117, 'w')), "", 0}},
+        {"missing file", nullptr, {}, {report(""), "haslo: " + sciezka + ": No such file or directory\n", 0}},
+        {"read error", all.c_str(), {.env = {{"HASLO_READ_FAILS_AFTER", "60"}}},
+         {report(word), "haslo: " + sciezka + ": Input/output error\n", 0}},
+        {"full output", all.c_str(), {"/dev/full"}, {"", "haslo: standard output: No space left on device\n", 1}},
+    };
+    const std::string tally = (root / "tally").string();
+    for (const auto &r : runs) {
+        fs::remove(file);
+        if (r.file)
+            write(r.file);
+        const auto with = [&](const std::vector<std::pair<std::string, std::string>> &fail) {
+            Start how = r.how;
+            how.env.emplace_back("LD_PRELOAD", std::string(NEW_FAILS) + ":" + READ_FAILS);
+            how.env.emplace_back("HASLO_NEW_TALLY", tally);
+            how.env.insert(how.env.end(), fail.begin(), fail.end());
+            return run(how);
+        };
+        SCOPED_TRACE(r.what);
+        const Outcome free = with({});
+        EXPECT_EQ(std::tie(free.out, free.err, free.exit), std::tie(r.whole.out, r.whole.err, r.whole.exit));
+        const unsigned long calls = std::stoul(slurp(tally));
+        for (unsigned long k = 1; k <= calls; k++) {
+            for (const bool once : {false, true}) {
+                SCOPED_TRACE("allocation " + std::to_string(k) + (once ? " alone" : " and on"));
+                std::vector<std::pair<std::string, std::string>> fail = {{"HASLO_NEW_FAILS_AT", std::to_string(k)}};
+                if (once)
+                    fail.emplace_back("HASLO_NEW_FAILS_ONCE", "1");
+                const Outcome o = with(fail);
+                const bool whole = std::tie(o.out, o.err, o.exit) == std::tie(r.whole.out, r.whole.err, r.whole.exit);
+                // Running out may come after something else went wrong and was told.
+                const std::string oom = "haslo: out of memory\n";
+                const bool told = o.out.empty() && o.exit == 1 && (o.err == oom || o.err == r.whole.err + oom);
+                EXPECT_TRUE(whole || told)
+                    << "out: " << testing::PrintToString(o.out) << "\nerr: " << o.err << "exit: " << o.exit;
+            }
+        }
+    }
+}
+
+// ---- Held against a model --------------------------------------------------
+
+// What the command table says a file leaves, worked out the plainest way:
+// split into words, take them two by two, apply the first 2000 pairs.
+std::string model(const std::string &file)
+{
+    const char *const space = " \t\n\v\f\r";
+    std::vector<std::string> words;
+    for (auto b = file.find_first_not_of(space); b != std::string::npos; b = file.find_first_not_of(space, b)) {
+        const auto e = file.find_first_of(space, b);
+        words.push_back(file.substr(b, e - b));
+        b = e;
+    }
+    std::string text;
+    for (std::size_t p = 0; p < 2000 && 2 * p < words.size(); p++) {
+        const std::string &command = words[2 * p];
+        const std::string argument = 2 * p + 1 < words.size() ? words[2 * p + 1] : "";
+        if (command == "DOPISZ")
+            text += argument;
+        if ((command == "USUN" || command == "ZMIEN") && !text.empty())
+            text.pop_back();
+        if (command == "ZMIEN")
+            text += argument;
+        if (command == "PRZESUN") {
+            const char c = argument.empty() ? '\0' : argument[0];
+            const auto at = text.find(c);
+            if (at != std::string::npos)
+                text[at] = c == 'Z' ? 'A' : static_cast<char>(static_cast<unsigned char>(c) + 1);
+        }
+    }
+    return text;
+}
+
+// Random files of every kind of byte and word that matters, held byte for
+// byte against the model. The seed is fixed, so a failure is repeatable.
+TEST_F(Haslo, RandomFilesMatchTheModel)
+{
+    std::mt19937 los(2105);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(los() % n); };
+    const std::string spaces = " \t\n\v\f\r";
+    const std::string bytes = "ABYZaz09"s + '\0' + "\x1c\x1d\x1e\x1f\x80\xc5\x81\xfe\xff";
+    const char *const commands[] = {"DOPISZ", "ZMIEN", "USUN", "PRZESUN", "DOPISZE", "dopisz", "USU", "Zmien"};
+    const auto word = [&](std::size_t longest) {
+        std::string w(pick(longest) + 1, ' ');
+        for (char &c : w)
+            c = bytes[pick(bytes.size())];
+        return w;
+    };
+    for (int n = 0; n < 300; n++) {
+        std::string f;
+        const std::size_t words = pick(n % 10 == 0 ? 4200 : 60);
+        for (std::size_t w = 0; w < words; w++) {
+            f += std::string(pick(3) + 1, spaces[pick(spaces.size())]);
+            const bool command = w % 2 == 0 && pick(5) != 0;
+            f += command ? commands[pick(std::size(commands))] : word(pick(4) == 0 ? 40 : 3);
+        }
+        if (pick(4) == 0)
+            f += " DOPISZ";
+        if (pick(2) == 0)
+            f += spaces[pick(spaces.size())];
+        SCOPED_TRACE("file " + std::to_string(n));
+        write(f);
+        const Outcome r = run();
+        ASSERT_EQ(r.out, report(model(f)));
+        ASSERT_EQ(r.exit, 0);
     }
 }
 
