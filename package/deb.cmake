@@ -1,0 +1,33 @@
+# The Debian package, made by CPack. haslo is linked dynamically here, so that
+# security updates of the C and C++ runtimes reach it; dpkg-shlibdeps finds
+# what it depends on. Beside the binary and its manual page it carries what
+# every Debian package does: the licence as its copyright file and a
+# changelog, both under /usr/share/doc/haslo.
+
+set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
+install(FILES LICENSE DESTINATION ${doc} RENAME copyright)
+configure_file(package/changelog.in changelog @ONLY)
+add_custom_command(OUTPUT changelog.gz
+  COMMAND gzip -9nc changelog > changelog.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
+  VERBATIM)
+add_custom_target(changelog_gz ALL DEPENDS changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${doc})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+# CPack puts the summary before this, as the first line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "haslo starts from an empty text and applies the first 2000 instructions of
+its instruction file, each a command word and an argument word: DOPISZ
+appends the word, ZMIEN replaces the last character by it, USUN removes the
+last character, and PRZESUN moves the first occurrence of the word's first
+character on to the next character code. It then prints the final text's
+length and the text itself. The text is bytes, so any file replays.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "haslo maintainers <maintainers@haslo.example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
