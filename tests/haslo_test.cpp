@@ -73,7 +73,13 @@ const int cannot_drop = 125;
 struct Outcome {
     std::string out, err;
     int exit;
+    bool operator==(const Outcome &) const = default;
 };
+
+void PrintTo(const Outcome &o, std::ostream *os)
+{
+    *os << "out " << testing::PrintToString(o.out) << ", err " << testing::PrintToString(o.err) << ", exit " << o.exit;
+}
 
 // A scratch tree: haslo runs in root/a/b, so that its path climbs to
 // root/excel/tavrok/Dane_2105/instrukcje.txt.
@@ -395,8 +401,7 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
             return run(how);
         };
         SCOPED_TRACE(r.what);
-        const Outcome free = with({});
-        EXPECT_EQ(std::tie(free.out, free.err, free.exit), std::tie(r.whole.out, r.whole.err, r.whole.exit));
+        EXPECT_EQ(with({}), r.whole);
         const unsigned long calls = std::stoul(slurp(tally));
         for (unsigned long k = 1; k <= calls; k++) {
             for (const bool once : {false, true}) {
@@ -405,12 +410,10 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
                 if (once)
                     fail.emplace_back("HASLO_NEW_FAILS_ONCE", "1");
                 const Outcome o = with(fail);
-                const bool whole = std::tie(o.out, o.err, o.exit) == std::tie(r.whole.out, r.whole.err, r.whole.exit);
                 // Running out may come after something else went wrong and was told.
                 const std::string oom = "haslo: out of memory\n";
-                const bool told = o.out.empty() && o.exit == 1 && (o.err == oom || o.err == r.whole.err + oom);
-                EXPECT_TRUE(whole || told)
-                    << "out: " << testing::PrintToString(o.out) << "\nerr: " << o.err << "exit: " << o.exit;
+                const bool told = o == Outcome{"", oom, 1} || o == Outcome{"", r.whole.err + oom, 1};
+                EXPECT_TRUE(o == r.whole || told) << testing::PrintToString(o);
             }
         }
     }
