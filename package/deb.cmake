@@ -6,13 +6,7 @@
 
 set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 install(FILES LICENSE DESTINATION ${doc} RENAME copyright)
-configure_file(package/changelog.in changelog @ONLY)
-add_custom_command(OUTPUT changelog.gz
-  COMMAND gzip -9nc changelog > changelog.gz
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
-  VERBATIM)
-add_custom_target(changelog_gz ALL DEPENDS changelog.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${doc})
+haslo_install_gzipped(package/changelog.in changelog ${doc})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

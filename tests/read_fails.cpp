@@ -16,15 +16,14 @@ std::size_t left = after ? std::strtoull(after, nullptr, 10) : 0;
 
 extern "C" ssize_t read(int fd, void *buf, std::size_t count)
 {
-    if (after && fd > 2) {
-        if (left == 0) {
-            errno = EIO;
-            return -1;
-        }
-        count = std::min(count, left);
+    if (!after || fd <= 2)
+        return syscall(SYS_read, fd, buf, count);
+    if (left == 0) {
+        errno = EIO;
+        return -1;
     }
-    const ssize_t n = syscall(SYS_read, fd, buf, count);
-    if (after && fd > 2 && n > 0)
+    const ssize_t n = syscall(SYS_read, fd, buf, std::min(count, left));
+    if (n > 0)
         left -= static_cast<std::size_t>(n);
     return n;
 }
