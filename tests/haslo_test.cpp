@@ -13,11 +13,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -53,12 +56,13 @@ std::string slurp(const fs::path &p)
 }
 
 // How the child is started: where its standard output goes, how much
-// address space it may have, what it finds in its environment (a shim to
-// preload and its settings), and whether it gives up root first.
+// address space it may have, which shims it has preloaded, what else it finds
+// in its environment, and whether it gives up root first.
 struct Start {
     std::string out = "";  // empty: a file of the fixture's, read back afterwards
     bool close_out = false;
     rlim_t memory = RLIM_INFINITY;
+    std::vector<fs::path> preload = {};
     std::vector<std::pair<std::string, std::string>> env = {};
     bool unprivileged = false;
 };
@@ -66,8 +70,18 @@ struct Start {
 // The user a child of root becomes to be refused what root is not.
 const uid_t nobody = 65534;
 
-// A run that could not give up root exits with this.
-const int cannot_drop = 125;
+// Makes a child of root nobody; false where that is not allowed.
+bool give_up_root()
+{
+    return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
+
+// What a child was doing when it failed to become haslo (null: starting it),
+// sent back over a pipe that a successful exec closes.
+struct Unstarted {
+    const char *step;
+    int error;
+};
 
 // What one run left behind.
 struct Outcome {
@@ -105,32 +119,95 @@ protected:
         std::ofstream(file, std::ios::binary) << text;
     }
 
+    // A copy of a file of the build tree in the scratch root, as haslo names
+    // it from cwd. The build tree may lie where nobody cannot search, or have
+    // a space in its path, at which LD_PRELOAD would split it.
+    std::string brought(const fs::path &from)
+    {
+        const fs::path to = root / from.filename();
+        fs::copy_file(from, to, fs::copy_options::skip_existing);
+        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+        return "../../" + from.filename().string();
+    }
+
+    // Lets nobody search every directory of the scratch tree, whatever the
+    // umask made them, so that only what a test forbids is refused.
+    void searchable()
+    {
+        const auto search = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+        fs::permissions(root, search);
+        for (const auto &d : fs::recursive_directory_iterator(root))
+            if (d.is_directory())
+                fs::permissions(d.path(), search);
+    }
+
     // Starts haslo as how says, in cwd, writing to out and appending its
-    // standard error to err, so that many runs can share one.
+    // standard error to err, so that many runs can share one. A child that
+    // cannot become haslo fails the test as that, not as a wrong outcome.
     pid_t start(const Start &how, const std::string &out, const std::string &err)
     {
-        const std::string dir = cwd.string();
+        if (how.unprivileged)
+            searchable();
+        const std::string program = how.unprivileged ? brought(HASLO) : HASLO;
+        std::string preload;
+        for (const fs::path &shim : how.preload)
+            preload += (preload.empty() ? "" : ":") + brought(shim);
+        int told[2];
+        if (pipe2(told, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe2");
         const pid_t pid = fork();
-        if (pid != 0)
+        if (pid == 0) {
+            const Unstarted why{become(how, out, err, program, preload), errno};
+            _exit(::write(told[1], &why, sizeof why) == sizeof why ? 127 : 126);
+        }
+        close(told[1]);
+        Unstarted why{};
+        const bool unstarted = read(told[0], &why, sizeof why) == sizeof why;
+        close(told[0]);
+        if (!unstarted)
             return pid;
+        finish(pid);
+        throw std::runtime_error("could not start haslo" + (why.step ? " ("s + why.step + ")" : ""s) + ": " +
+                                 std::strerror(why.error));
+    }
+
+    // The child's part of start: sets itself up and becomes haslo. It
+    // returns only when it failed, with what it was doing (null: the exec).
+    const char *become(const Start &how, const std::string &out, const std::string &err,
+                       const std::string &program, const std::string &preload)
+    {
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0)
-            _exit(126);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            return "opening its output";
         close(o);
         close(e);
+        if (chdir(cwd.c_str()) != 0)
+            return "entering its directory";
         if (how.close_out)
             close(1);
         const rlimit limit{how.memory, how.memory};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(126);
+            return "limiting its memory";
+        if (!preload.empty())
+            setenv("LD_PRELOAD", preload.c_str(), 1);
         for (const auto &[name, value] : how.env)
             setenv(name.c_str(), value.c_str(), 1);
-        if (how.unprivileged && getuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-            _exit(cannot_drop);
-        execl(HASLO, HASLO, static_cast<char *>(nullptr));
-        _exit(127);
+        if (how.unprivileged && getuid() == 0 && !give_up_root())
+            return "giving up root";
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        return nullptr;
+    }
+
+    // Whether a child of this process can become nobody, which a container
+    // may not allow.
+    static bool can_give_up_root()
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(give_up_root() ? 0 : 1);
+        return finish(pid) == 0;
     }
 
     // The exit status of a started run; one killed by signal N gives 128 + N.
@@ -316,12 +393,11 @@ TEST_F(Haslo, FifoIsReadLikeAFile)
 
 TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
 {
+    if (getuid() == 0 && !can_give_up_root())
+        GTEST_SKIP() << "cannot give up root here";
     write("DOPISZ A");
     fs::permissions(file, fs::perms::none);
-    fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     const Outcome r = run({.unprivileged = true});
-    if (r.exit == cannot_drop)
-        GTEST_SKIP() << "cannot give up root here";
     EXPECT_EQ(r.out, report(""));
     EXPECT_EQ(r.err, "haslo: " + sciezka + ": Permission denied\n");
     EXPECT_EQ(r.exit, 0);
@@ -358,7 +434,7 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
     for (const auto &c : cuts) {
         SCOPED_TRACE(c.what);
         write(c.file);
-        const Outcome r = run({.env = {{"LD_PRELOAD", READ_FAILS}, {"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
+        const Outcome r = run({.preload = {READ_FAILS}, .env = {{"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
         EXPECT_EQ(r.out, report(c.text));
         EXPECT_EQ(r.err, "haslo: " + sciezka + ": Input/output error\n");
         EXPECT_EQ(r.exit, 0);
@@ -395,7 +471,7 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
             write(r.file);
         const auto with = [&](const std::vector<std::pair<std::string, std::string>> &fail) {
             Start how = r.how;
-            how.env.emplace_back("LD_PRELOAD", std::string(NEW_FAILS) + ":" + READ_FAILS);
+            how.preload = {NEW_FAILS, READ_FAILS};
             how.env.emplace_back("HASLO_NEW_TALLY", tally);
             how.env.insert(how.env.end(), fail.begin(), fail.end());
             return run(how);
