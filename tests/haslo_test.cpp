@@ -1,7 +1,8 @@
 // What haslo promises, checked from outside: every test runs the built
-// program in a scratch tree in which its fixed relative path leads to a file
-// (or a link, or a directory) made here, then compares standard output byte
-// for byte, standard error and the exit status.
+// program (on its emulator, when it was built for another platform) in a
+// scratch tree in which its fixed relative path leads to a file (or a link,
+// or a directory) made here, then compares standard output byte for byte,
+// standard error and the exit status.
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,48 @@ using namespace std::string_literals;
 
 namespace {
 
+// The command that starts the haslo under test: the program alone, or an
+// emulator and the program built for another platform. The emulator's
+// settings come as NAME=VALUE.
+#ifndef HASLO_ENV
+#define HASLO_ENV {}
+#endif
+const std::vector<std::string> haslo_command = HASLO;
+const std::vector<const char *> emulator_env = HASLO_ENV;
+const bool emulated = haslo_command.size() > 1;
+
+// Whether that haslo is a Windows program, writing in Windows' text mode.
+#ifdef HASLO_WINDOWS
+const bool windows = true;
+#else
+const bool windows = false;
+#endif
+
+// How haslo ends a line on its platform.
+const std::string newline = windows ? "\r\n" : "\n";
+
+// The shims that can be preloaded into haslo; none when it is linked
+// statically or run on an emulator.
+#ifdef READ_FAILS
+const fs::path read_fails = READ_FAILS, new_fails = NEW_FAILS;
+#else
+const fs::path read_fails, new_fails;
+#endif
+const char *const unpreloadable = "nothing can be preloaded into a haslo linked statically or run on an emulator";
+
 // The instruction file as haslo names it, relative to where it runs.
 const std::string sciezka = "../../excel/tavrok/Dane_2105/instrukcje.txt";
 
 // The report haslo prints for a final text.
 std::string report(const std::string &text)
 {
-    return "1.\t" + std::to_string(text.size()) + "\n4.\t" + text;
+    return "1.\t" + std::to_string(text.size()) + newline + "4.\t" + text;
+}
+
+// The line haslo gives standard error about what went wrong, and why.
+std::string told(const std::string &what, const std::string &why = "")
+{
+    return "haslo: " + what + (why.empty() ? "" : ": " + why) + newline;
 }
 
 // s written n times over.
@@ -149,16 +185,22 @@ protected:
     {
         if (how.unprivileged)
             searchable();
-        const std::string program = how.unprivileged ? brought(HASLO) : HASLO;
+        std::vector<std::string> argv = haslo_command;
+        if (how.unprivileged)
+            argv.back() = brought(argv.back());
+        std::vector<char *> args;
+        for (std::string &a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
         std::string preload;
         for (const fs::path &shim : how.preload)
-            preload += (preload.empty() ? "" : ":") + brought(shim);
+            preload.append(preload.empty() ? "" : ":").append(brought(shim));
         int told[2];
         if (pipe2(told, O_CLOEXEC) != 0)
             throw std::system_error(errno, std::generic_category(), "pipe2");
         const pid_t pid = fork();
         if (pid == 0) {
-            const Unstarted why{become(how, out, err, program, preload), errno};
+            const Unstarted why{become(how, out, err, args.data(), preload), errno};
             _exit(::write(told[1], &why, sizeof why) == sizeof why ? 127 : 126);
         }
         close(told[1]);
@@ -168,14 +210,15 @@ protected:
         if (!unstarted)
             return pid;
         finish(pid);
-        throw std::runtime_error("could not start haslo" + (why.step ? " ("s + why.step + ")" : ""s) + ": " +
+        const std::string on = emulated ? " on " + haslo_command[0] : "";
+        throw std::runtime_error("could not start haslo" + on + (why.step ? " ("s + why.step + ")" : ""s) + ": " +
                                  std::strerror(why.error));
     }
 
     // The child's part of start: sets itself up and becomes haslo. It
     // returns only when it failed, with what it was doing (null: the exec).
     const char *become(const Start &how, const std::string &out, const std::string &err,
-                       const std::string &program, const std::string &preload)
+                       char *const *args, const std::string &preload)
     {
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -192,11 +235,13 @@ protected:
             return "limiting its memory";
         if (!preload.empty())
             setenv("LD_PRELOAD", preload.c_str(), 1);
+        for (const char *setting : emulator_env)
+            putenv(const_cast<char *>(setting));
         for (const auto &[name, value] : how.env)
             setenv(name.c_str(), value.c_str(), 1);
         if (how.unprivileged && getuid() == 0 && !give_up_root())
             return "giving up root";
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        execvp(args[0], args);
         return nullptr;
     }
 
@@ -244,6 +289,9 @@ const Case cases[] = {
     {"AllOnOneLine", "DOPISZ A DOPISZ B ZMIEN D PRZESUN A DOPISZ Z PRZESUN Z USUN 1", "BD"},
     {"OneWordPerLine", "DOPISZ\nA\nDOPISZ\nB\nZMIEN\nD\nPRZESUN\nA\nDOPISZ\nZ\nPRZESUN\nZ\nUSUN\n1\n", "BD"},
     {"EverySpaceCharacterSeparates", "DOPISZ\tA\r\nDOPISZ\vB\fDOPISZ   C\r\n", "ABC"},
+    {"CrLfLineEnds", "DOPISZ AB\r\nZMIEN C\r\nPRZESUN A\r\n", "BC"},
+    // Windows' text mode reads a Ctrl-Z as the end of the file.
+    {"CtrlZ", "DOPISZ A\x1a" "B DOPISZ C", windows ? "A" : "A\x1a" "BC"},
     {"LoneWordShiftsThePairing", "DOPISZ A DOPISZ\nDOPISZ B\n", "ADOPISZ"},
     {"OtherCommandWordsAreIgnored", "dopisz a Dopisz b DOPISZE c USUNN d DOPISZ E", "E"},
     {"IgnoredPairStillTakesItsArgument", "NIC DOPISZ DOPISZ A", "A"},
@@ -296,7 +344,7 @@ TEST_F(Haslo, UnreadableFileGivesEmptyReportAndOneLineWhy)
     } unreadable[] = {
         {"no file", [](const fs::path &) {}, "No such file or directory"},
         {"dangling link", [](const fs::path &p) { fs::create_symlink("nowhere", p); }, "No such file or directory"},
-        {"directory", [](const fs::path &p) { fs::create_directory(p); }, "Is a directory"},
+        {"directory", [](const fs::path &p) { fs::create_directory(p); }, windows ? "Permission denied" : "Is a directory"},
     };
     for (const auto &u : unreadable) {
         SCOPED_TRACE(u.what);
@@ -304,7 +352,7 @@ TEST_F(Haslo, UnreadableFileGivesEmptyReportAndOneLineWhy)
         u.make(file);
         const Outcome r = run();
         EXPECT_EQ(r.out, report(""));
-        EXPECT_EQ(r.err, "haslo: " + sciezka + ": " + u.reason + "\n");
+        EXPECT_EQ(r.err, told(sciezka, u.reason));
         EXPECT_EQ(r.exit, 0);
     }
 }
@@ -323,7 +371,7 @@ TEST_F(Haslo, ReportThatCannotBeWrittenFails)
     for (const auto &u : unwritable) {
         SCOPED_TRACE(u.what);
         const Outcome r = run(u.how);
-        EXPECT_EQ(r.err, "haslo: standard output: "s + u.reason + "\n");
+        EXPECT_EQ(r.err, told("standard output", u.reason));
         EXPECT_EQ(r.exit, 1);
     }
 }
@@ -337,8 +385,11 @@ TEST_F(Haslo, LinesFromParallelRunsStayWhole)
         runs.push_back(start({}, "/dev/null", err));
     for (const pid_t pid : runs)
         EXPECT_EQ(finish(pid), 0);
-    EXPECT_EQ(slurp(err), repeat("haslo: " + sciezka + ": No such file or directory\n", 200));
+    EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), 200));
 }
+
+// An emulator cannot start in the address space these tests give haslo.
+const char *const cramped = "the emulator needs more address space than the limit allows";
 
 // The word extraction turns a failed allocation into a bad stream, which
 // would otherwise pass for the end of the file and print a truncated text.
@@ -347,6 +398,8 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
 #ifdef HASLO_SANITIZED
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
 #endif
+    if (emulated)
+        GTEST_SKIP() << cramped;
     const rlim_t limit = 32 << 20;
     const struct {
         const char *what;
@@ -360,7 +413,7 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
         write(h.file);
         const Outcome r = run({.memory = limit});
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "haslo: out of memory\n");
+        EXPECT_EQ(r.err, told("out of memory"));
         EXPECT_EQ(r.exit, 1);
     }
 }
@@ -372,6 +425,8 @@ TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
 #ifdef HASLO_SANITIZED
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
 #endif
+    if (emulated)
+        GTEST_SKIP() << cramped;
     write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ A");
     const Outcome r = run({.memory = 32 << 20});
     EXPECT_EQ(r.out, report("A"));
@@ -382,6 +437,8 @@ TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
 // A FIFO has no size to make room for; it is read like any file.
 TEST_F(Haslo, FifoIsReadLikeAFile)
 {
+    if (windows)
+        GTEST_SKIP() << "Windows has no FIFOs";
     ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
     std::thread writer([this] { std::ofstream(file, std::ios::binary) << "DOPISZ AB\nZMIEN CD"; });
     const Outcome r = run();
@@ -393,13 +450,15 @@ TEST_F(Haslo, FifoIsReadLikeAFile)
 
 TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
 {
+    if (windows)
+        GTEST_SKIP() << "Wine will not run as another user than the owner of its prefix";
     if (getuid() == 0 && !can_give_up_root())
         GTEST_SKIP() << "cannot give up root here";
     write("DOPISZ A");
     fs::permissions(file, fs::perms::none);
     const Outcome r = run({.unprivileged = true});
     EXPECT_EQ(r.out, report(""));
-    EXPECT_EQ(r.err, "haslo: " + sciezka + ": Permission denied\n");
+    EXPECT_EQ(r.err, told(sciezka, "Permission denied"));
     EXPECT_EQ(r.exit, 0);
 }
 
@@ -408,6 +467,8 @@ TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
 // of the file, or whitespace, ends a word.
 TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
 {
+    if (read_fails.empty())
+        GTEST_SKIP() << unpreloadable;
     const std::string two = "DOPISZ AB DOPISZ CD\n";
     const std::string cut = "DOPISZ ABC USUNN x\n";
     const std::string big = "DOPISZ " + std::string(3 << 20, 'w') + " DOPISZ B\n";
@@ -434,9 +495,9 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
     for (const auto &c : cuts) {
         SCOPED_TRACE(c.what);
         write(c.file);
-        const Outcome r = run({.preload = {READ_FAILS}, .env = {{"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
+        const Outcome r = run({.preload = {read_fails}, .env = {{"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
         EXPECT_EQ(r.out, report(c.text));
-        EXPECT_EQ(r.err, "haslo: " + sciezka + ": Input/output error\n");
+        EXPECT_EQ(r.err, told(sciezka, "Input/output error"));
         EXPECT_EQ(r.exit, 0);
     }
 }
@@ -449,6 +510,8 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
 #ifdef HASLO_SANITIZED
     GTEST_SKIP() << "AddressSanitizer's own operator new cannot be replaced by a preloaded one";
 #endif
+    if (new_fails.empty())
+        GTEST_SKIP() << unpreloadable;
     // Words too long to be kept inside a string, so that each one allocates.
     const std::string word(40, 'w');
     const std::string all = "DOPISZ " + word + " ZMIEN " + word + " PRZESUN w USUN " + word + " DOPISZ " + word;
@@ -459,10 +522,10 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
         Outcome whole;
     } runs[] = {
         {"ordinary file", all.c_str(), {}, {report("x" + std::string(117, 'w')), "", 0}},
-        {"missing file", nullptr, {}, {report(""), "haslo: " + sciezka + ": No such file or directory\n", 0}},
+        {"missing file", nullptr, {}, {report(""), told(sciezka, "No such file or directory"), 0}},
         {"read error", all.c_str(), {.env = {{"HASLO_READ_FAILS_AFTER", "60"}}},
-         {report(word), "haslo: " + sciezka + ": Input/output error\n", 0}},
-        {"full output", all.c_str(), {"/dev/full"}, {"", "haslo: standard output: No space left on device\n", 1}},
+         {report(word), told(sciezka, "Input/output error"), 0}},
+        {"full output", all.c_str(), {"/dev/full"}, {"", told("standard output", "No space left on device"), 1}},
     };
     const std::string tally = (root / "tally").string();
     for (const auto &r : runs) {
@@ -471,7 +534,7 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
             write(r.file);
         const auto with = [&](const std::vector<std::pair<std::string, std::string>> &fail) {
             Start how = r.how;
-            how.preload = {NEW_FAILS, READ_FAILS};
+            how.preload = {new_fails, read_fails};
             how.env.emplace_back("HASLO_NEW_TALLY", tally);
             how.env.insert(how.env.end(), fail.begin(), fail.end());
             return run(how);
@@ -487,7 +550,7 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
                     fail.emplace_back("HASLO_NEW_FAILS_ONCE", "1");
                 const Outcome o = with(fail);
                 // Running out may come after something else went wrong and was told.
-                const std::string oom = "haslo: out of memory\n";
+                const std::string oom = told("out of memory");
                 const bool told = o == Outcome{"", oom, 1} || o == Outcome{"", r.whole.err + oom, 1};
                 EXPECT_TRUE(o == r.whole || told) << testing::PrintToString(o);
             }
@@ -498,9 +561,11 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
 // ---- Held against a model --------------------------------------------------
 
 // What the command table says a file leaves, worked out the plainest way:
-// split into words, take them two by two, apply the first 2000 pairs.
-std::string model(const std::string &file)
+// split into words (on Windows, only those before the first Ctrl-Z), take
+// them two by two, apply the first 2000 pairs.
+std::string model(const std::string &whole)
 {
+    const std::string file = windows ? whole.substr(0, whole.find('\x1a')) : whole;
     const char *const space = " \t\n\v\f\r";
     std::vector<std::string> words;
     for (auto b = file.find_first_not_of(space); b != std::string::npos; b = file.find_first_not_of(space, b)) {
@@ -555,6 +620,8 @@ TEST_F(Haslo, RandomFilesMatchTheModel)
             f += " DOPISZ";
         if (pick(2) == 0)
             f += spaces[pick(spaces.size())];
+        if (pick(8) == 0)
+            f.insert(pick(f.size() + 1), 1, '\x1a');
         SCOPED_TRACE("file " + std::to_string(n));
         write(f);
         const Outcome r = run();
