@@ -377,15 +377,19 @@ TEST_F(Haslo, ReportThatCannotBeWrittenFails)
 }
 
 // Each line leaves in one write, so runs sharing a log never mix their lines.
+// Every program under Wine holds several descriptors of the one wineserver,
+// and a server held to the usual limit of 1024 open files turns some away,
+// or leaves them waiting, when a hundred start at once.
 TEST_F(Haslo, LinesFromParallelRunsStayWhole)
 {
+    const int many = windows ? 50 : 200;
     const std::string err = (root / "shared-err").string();
     std::vector<pid_t> runs;
-    for (int i = 0; i < 200; i++)
+    for (int i = 0; i < many; i++)
         runs.push_back(start({}, "/dev/null", err));
     for (const pid_t pid : runs)
         EXPECT_EQ(finish(pid), 0);
-    EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), 200));
+    EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), many));
 }
 
 // An emulator cannot start in the address space these tests give haslo.
