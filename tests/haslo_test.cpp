@@ -183,11 +183,11 @@ protected:
     // cannot become haslo fails the test as that, not as a wrong outcome.
     pid_t start(const Start &how, const std::string &out, const std::string &err)
     {
-        if (how.unprivileged)
-            searchable();
         std::vector<std::string> argv = haslo_command;
-        if (how.unprivileged)
+        if (how.unprivileged) {
+            searchable();
             argv.back() = brought(argv.back());
+        }
         std::vector<char *> args;
         for (std::string &a : argv)
             args.push_back(a.data());
