@@ -161,9 +161,9 @@ protected:
     std::string brought(const fs::path &from)
     {
         const fs::path to = root / from.filename();
-        fs::copy_file(from, to, fs::copy_options::skip_existing);
-        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+        if (fs::copy_file(from, to, fs::copy_options::skip_existing))
+            fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
         return "../../" + from.filename().string();
     }
 
@@ -392,19 +392,21 @@ TEST_F(Haslo, LinesFromParallelRunsStayWhole)
     EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), many));
 }
 
-// An emulator cannot start in the address space these tests give haslo.
-const char *const cramped = "the emulator needs more address space than the limit allows";
+// The address space the tests of running out of memory give haslo, and why
+// it cannot be given so little here, if it cannot.
+const rlim_t small = 32 << 20;
+#ifdef HASLO_SANITIZED
+const char *const cramped = "AddressSanitizer needs more address space than the limit allows";
+#else
+const char *const cramped = emulated ? "the emulator needs more address space than the limit allows" : nullptr;
+#endif
 
 // The word extraction turns a failed allocation into a bad stream, which
 // would otherwise pass for the end of the file and print a truncated text.
 TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
 {
-#ifdef HASLO_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
-#endif
-    if (emulated)
+    if (cramped)
         GTEST_SKIP() << cramped;
-    const rlim_t limit = 32 << 20;
     const struct {
         const char *what;
         std::string file;
@@ -415,7 +417,7 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
     for (const auto &h : hungry) {
         SCOPED_TRACE(h.what);
         write(h.file);
-        const Outcome r = run({.memory = limit});
+        const Outcome r = run({.memory = small});
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, told("out of memory"));
         EXPECT_EQ(r.exit, 1);
@@ -426,13 +428,10 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
 // room it would take is done without, silently.
 TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
 {
-#ifdef HASLO_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit allows";
-#endif
-    if (emulated)
+    if (cramped)
         GTEST_SKIP() << cramped;
     write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ A");
-    const Outcome r = run({.memory = 32 << 20});
+    const Outcome r = run({.memory = small});
     EXPECT_EQ(r.out, report("A"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit, 0);
