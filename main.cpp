@@ -92,28 +92,57 @@ void ostrzez(std::string_view co, std::string_view czemu = {})
     std::cerr.write(linia, static_cast<std::streamsize>(n));
 }
 
+// Whether the instruction file could not be opened or read whole: the report
+// is printed all the same, but the run fails, so that a script notices.
+bool zawiodl = false;
+
+// Tells why the instruction file could not be read, and fails the run.
+void zawodzi(int blad)
+{
+    ostrzez(sciezka, std::strerror(blad));
+    zawiodl = true;
+}
+
 // Opens the instruction file on plik's own buffer.
 void otworz()
 {
     plik.rdbuf()->pubsetbuf(bufor, sizeof bufor);
     plik.open(sciezka, std::ios::in);
     if (!plik.is_open())
-        ostrzez(sciezka, std::strerror(errno));
+        zawodzi(errno);
 }
 
-// Makes room for the longest text the file can give: every byte the text
-// gains comes from the file, so a text with that much room never moves.
-// Room that is never written costs no memory; a file of unknown size (a FIFO,
-// a terminal) or room that cannot be had leaves the text to grow as it goes.
-void miejsce(std::string &haslo)
+// The instruction file's size, which bounds the text: every byte the text
+// gains comes from the file. 0 when the size is unknown (a FIFO, a terminal),
+// or once room for the text cannot be had.
+std::streamoff rozmiar = 0;
+
+// Whether the text holds room for the whole file.
+bool zajete = false;
+
+// Finds the instruction file's size, leaving plik at its start.
+void zmierz()
 {
     const std::streamoff koniec = plik.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-    if (koniec <= 0 || plik.rdbuf()->pubseekpos(0, std::ios::in) != 0)
+    if (koniec > 0 && plik.rdbuf()->pubseekpos(0, std::ios::in) == 0)
+        rozmiar = koniec;
+}
+
+// Makes room for the whole file the first time the text must grow by slowo
+// bytes, so that it never moves again and peak memory is about the text
+// itself; room never written costs no memory. Room that cannot be had leaves
+// the text to grow as it goes.
+void miejsce(std::string &haslo, std::size_t slowo)
+{
+    if (zajete || rozmiar <= 0 || haslo.size() + slowo <= haslo.capacity())
         return;
     try {
-        haslo.reserve(static_cast<std::size_t>(koniec));
+        haslo.reserve(static_cast<std::size_t>(rozmiar));
+        zajete = true;
     } catch (const std::bad_alloc &) {
+        rozmiar = 0;
     } catch (const std::length_error &) {
+        rozmiar = 0;
     }
 }
 
@@ -128,27 +157,46 @@ void czytaj(std::string (&dane)[2])
         dane[0].clear();
         dane[1].clear();
         plik.exceptions(std::ios::goodbit);
-        ostrzez(sciezka, std::strerror(e.code().value()));
+        zawodzi(e.code().value());
     }
 }
 
-// Replays the instructions on an empty text and prints the report. Memory
-// running out anywhere ends it with one line and no report.
-int main()
-try {
+// The byte-order marks an editor may put first, longest first, and what
+// each means for a run that compares bytes.
+const std::pair<std::string_view, const char *> znaki[] = {
+    {{"\xEF\xBB\xBF", 3}, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
+    {{"\xFF\xFE\0\0", 4}, "UTF-32LE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
+    {{"\0\0\xFE\xFF", 4}, "UTF-32BE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
+    {{"\xFF\xFE", 2}, "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+    {{"\xFE\xFF", 2}, "UTF-16BE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+};
+
+// Tells, once, of a byte-order mark at the start of the first command word,
+// which the mark makes unknown; the replay itself takes the bytes as they are.
+void znacznik(const std::string &slowo)
+{
+    static bool sprawdzony = false;
+    if (std::exchange(sprawdzony, true))
+        return;
+    for (const auto &[bajty, co] : znaki) {
+        if (slowo.starts_with(bajty)) {
+            ostrzez(sciezka, co);
+            return;
+        }
+    }
+}
+
+// Applies the first ile instructions of plik to an empty text.
+std::string graj()
+{
     std::string haslo;
-
-    // The word extraction swallows every exception, a failed allocation
-    // included, and only marks the stream bad; asking for the bad state to be
-    // thrown keeps an exhausted memory or a failed read from passing for the
-    // end of the file.
-    plik.exceptions(std::ios::badbit);
-    otworz();
-    miejsce(haslo);
-
     for (int i = 0; i < ile; i++) {
         std::string dane[2];
         czytaj(dane);
+        if (i == 0)
+            znacznik(dane[0]);
+        if (dane[0] == "ZMIEN" || dane[0] == "DOPISZ")
+            miejsce(haslo, dane[1].size());
         if (dane[0] == "USUN")
             haslo = usun(std::move(haslo));
         if (dane[0] == "ZMIEN")
@@ -158,13 +206,48 @@ try {
         if (dane[0] == "DOPISZ")
             haslo = dop(std::move(haslo), std::move(dane[1]));
     }
+    return haslo;
+}
+
+// Replays the instructions. The room made for the text counts against an
+// address-space limit, so when memory runs out while the text holds it, the
+// room is given back and the file replayed once more from its start, with
+// the text growing as it goes.
+std::string odtworz()
+{
+    try {
+        return graj();
+    } catch (const std::bad_alloc &) {
+        if (!zajete)
+            throw;
+        zajete = false;
+        rozmiar = 0;
+        plik.clear();
+        if (plik.rdbuf()->pubseekpos(0, std::ios::in) != 0)
+            throw;
+        return graj();
+    }
+}
+
+// Replays the instructions and prints the report. Memory running out anywhere
+// ends it with one line and no report.
+int main()
+try {
+    // The word extraction swallows every exception, a failed allocation
+    // included, and only marks the stream bad; asking for the bad state to be
+    // thrown keeps an exhausted memory or a failed read from passing for the
+    // end of the file.
+    plik.exceptions(std::ios::badbit);
+    otworz();
+    zmierz();
+    const std::string haslo = odtworz();
 
     std::cout << "1.\t" << haslo.size() << "\n4.\t" << haslo << std::flush;
     if (!std::cout) {
         ostrzez("standard output", std::strerror(errno));
         return 1;
     }
-    return 0;
+    return zawiodl ? 1 : 0;
 } catch (const std::bad_alloc &) {
     ostrzez("out of memory");
     return 1;

@@ -1,277 +1,13 @@
-// What haslo promises, checked from outside: every test runs the built
-// program (on its emulator, when it was built for another platform) in a
-// scratch tree in which its fixed relative path leads to a file (or a link,
-// or a directory) made here, then compares standard output byte for byte,
-// standard error and the exit status.
+// What haslo promises, checked from outside: each test writes an instruction
+// file into a scratch tree, runs haslo there, and compares what it printed,
+// what it told standard error and its exit status (the harness: haslo.h).
 
-#include <gtest/gtest.h>
+#include "haslo.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <stdexcept>
-#include <string>
-#include <system_error>
 #include <thread>
-#include <utility>
-#include <vector>
-
-namespace fs = std::filesystem;
-using namespace std::string_literals;
 
 namespace {
-
-// The command that starts the haslo under test: the program alone, or an
-// emulator and the program built for another platform. The emulator's
-// settings come as NAME=VALUE.
-#ifndef HASLO_ENV
-#define HASLO_ENV {}
-#endif
-const std::vector<std::string> haslo_command = HASLO;
-const std::vector<const char *> emulator_env = HASLO_ENV;
-const bool emulated = haslo_command.size() > 1;
-
-// Whether that haslo is a Windows program, writing in Windows' text mode.
-#ifdef HASLO_WINDOWS
-const bool windows = true;
-#else
-const bool windows = false;
-#endif
-
-// How haslo ends a line on its platform.
-const std::string newline = windows ? "\r\n" : "\n";
-
-// The shims that can be preloaded into haslo; none when it is linked
-// statically or run on an emulator.
-#ifdef READ_FAILS
-const fs::path read_fails = READ_FAILS, new_fails = NEW_FAILS;
-#else
-const fs::path read_fails, new_fails;
-#endif
-const char *const unpreloadable = "nothing can be preloaded into a haslo linked statically or run on an emulator";
-
-// The instruction file as haslo names it, relative to where it runs.
-const std::string sciezka = "../../excel/tavrok/Dane_2105/instrukcje.txt";
-
-// The report haslo prints for a final text.
-std::string report(const std::string &text)
-{
-    return "1.\t" + std::to_string(text.size()) + newline + "4.\t" + text;
-}
-
-// The line haslo gives standard error about what went wrong, and why.
-std::string told(const std::string &what, const std::string &why = "")
-{
-    return "haslo: " + what + (why.empty() ? "" : ": " + why) + newline;
-}
-
-// s written n times over.
-std::string repeat(const std::string &s, int n)
-{
-    std::string all;
-    for (int i = 0; i < n; i++)
-        all += s;
-    return all;
-}
-
-// A whole file's bytes.
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// How the child is started: where its standard output goes, how much
-// address space it may have, which shims it has preloaded, what else it finds
-// in its environment, and whether it gives up root first.
-struct Start {
-    std::string out = "";  // empty: a file of the fixture's, read back afterwards
-    bool close_out = false;
-    rlim_t memory = RLIM_INFINITY;
-    std::vector<fs::path> preload = {};
-    std::vector<std::pair<std::string, std::string>> env = {};
-    bool unprivileged = false;
-};
-
-// The user a child of root becomes to be refused what root is not.
-const uid_t nobody = 65534;
-
-// Makes a child of root nobody; false where that is not allowed.
-bool give_up_root()
-{
-    return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
-}
-
-// What a child was doing when it failed to become haslo (null: starting it),
-// sent back over a pipe that a successful exec closes.
-struct Unstarted {
-    const char *step;
-    int error;
-};
-
-// What one run left behind.
-struct Outcome {
-    std::string out, err;
-    int exit;
-    bool operator==(const Outcome &) const = default;
-};
-
-void PrintTo(const Outcome &o, std::ostream *os)
-{
-    *os << "out " << testing::PrintToString(o.out) << ", err " << testing::PrintToString(o.err) << ", exit " << o.exit;
-}
-
-// A scratch tree: haslo runs in root/a/b, so that its path climbs to
-// root/excel/tavrok/Dane_2105/instrukcje.txt.
-class Haslo : public testing::Test {
-protected:
-    fs::path root, cwd, file;
-
-    void SetUp() override
-    {
-        std::string tmpl = (fs::temp_directory_path() / "haslo-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
-        cwd = root / "a" / "b";
-        file = root / "excel" / "tavrok" / "Dane_2105" / "instrukcje.txt";
-        fs::create_directories(cwd);
-        fs::create_directories(file.parent_path());
-    }
-
-    void TearDown() override { fs::remove_all(root); }
-
-    void write(const std::string &text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
-    // A copy of a file of the build tree in the scratch root, as haslo names
-    // it from cwd. The build tree may lie where nobody cannot search, or have
-    // a space in its path, at which LD_PRELOAD would split it.
-    std::string brought(const fs::path &from)
-    {
-        const fs::path to = root / from.filename();
-        if (fs::copy_file(from, to, fs::copy_options::skip_existing))
-            fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-        return "../../" + from.filename().string();
-    }
-
-    // Lets nobody search every directory of the scratch tree, whatever the
-    // umask made them, so that only what a test forbids is refused.
-    void searchable()
-    {
-        const auto search = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
-        fs::permissions(root, search);
-        for (const auto &d : fs::recursive_directory_iterator(root))
-            if (d.is_directory())
-                fs::permissions(d.path(), search);
-    }
-
-    // Starts haslo as how says, in cwd, writing to out and appending its
-    // standard error to err, so that many runs can share one. A child that
-    // cannot become haslo fails the test as that, not as a wrong outcome.
-    pid_t start(const Start &how, const std::string &out, const std::string &err)
-    {
-        std::vector<std::string> argv = haslo_command;
-        if (how.unprivileged) {
-            searchable();
-            argv.back() = brought(argv.back());
-        }
-        std::vector<char *> args;
-        for (std::string &a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        std::string preload;
-        for (const fs::path &shim : how.preload)
-            preload.append(preload.empty() ? "" : ":").append(brought(shim));
-        int told[2];
-        if (pipe2(told, O_CLOEXEC) != 0)
-            throw std::system_error(errno, std::generic_category(), "pipe2");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const Unstarted why{become(how, out, err, args.data(), preload), errno};
-            _exit(::write(told[1], &why, sizeof why) == sizeof why ? 127 : 126);
-        }
-        close(told[1]);
-        Unstarted why{};
-        const bool unstarted = read(told[0], &why, sizeof why) == sizeof why;
-        close(told[0]);
-        if (!unstarted)
-            return pid;
-        finish(pid);
-        const std::string on = emulated ? " on " + haslo_command[0] : "";
-        throw std::runtime_error("could not start haslo" + on + (why.step ? " ("s + why.step + ")" : ""s) + ": " +
-                                 std::strerror(why.error));
-    }
-
-    // The child's part of start: sets itself up and becomes haslo. It
-    // returns only when it failed, with what it was doing (null: the exec).
-    const char *become(const Start &how, const std::string &out, const std::string &err,
-                       char *const *args, const std::string &preload)
-    {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
-            return "opening its output";
-        close(o);
-        close(e);
-        if (chdir(cwd.c_str()) != 0)
-            return "entering its directory";
-        if (how.close_out)
-            close(1);
-        const rlimit limit{how.memory, how.memory};
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
-            return "limiting its memory";
-        if (!preload.empty())
-            setenv("LD_PRELOAD", preload.c_str(), 1);
-        for (const char *setting : emulator_env)
-            putenv(const_cast<char *>(setting));
-        for (const auto &[name, value] : how.env)
-            setenv(name.c_str(), value.c_str(), 1);
-        if (how.unprivileged && getuid() == 0 && !give_up_root())
-            return "giving up root";
-        execvp(args[0], args);
-        return nullptr;
-    }
-
-    // Whether a child of this process can become nobody, which a container
-    // may not allow.
-    static bool can_give_up_root()
-    {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(give_up_root() ? 0 : 1);
-        return finish(pid) == 0;
-    }
-
-    // The exit status of a started run; one killed by signal N gives 128 + N.
-    static int finish(pid_t pid)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    Outcome run(const Start &how = {})
-    {
-        const std::string out = how.out.empty() ? (root / "out").string() : how.out;
-        const std::string err = (root / "err").string();
-        std::ofstream{err};
-        const int exit = finish(start(how, out, err));
-        return {how.out.empty() ? slurp(out) : "", slurp(err), exit};
-    }
-};
 
 // ---- What the instructions do ----------------------------------------------
 
@@ -332,234 +68,6 @@ TEST_P(Instructions, LeaveTheirTextInTheReport)
 
 INSTANTIATE_TEST_SUITE_P(Haslo, Instructions, testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
-
-// ---- When things go wrong --------------------------------------------------
-
-TEST_F(Haslo, UnreadableFileGivesEmptyReportAndOneLineWhy)
-{
-    const struct {
-        const char *what;
-        void (*make)(const fs::path &);
-        const char *reason;
-    } unreadable[] = {
-        {"no file", [](const fs::path &) {}, "No such file or directory"},
-        {"dangling link", [](const fs::path &p) { fs::create_symlink("nowhere", p); }, "No such file or directory"},
-        {"directory", [](const fs::path &p) { fs::create_directory(p); }, windows ? "Permission denied" : "Is a directory"},
-    };
-    for (const auto &u : unreadable) {
-        SCOPED_TRACE(u.what);
-        fs::remove_all(file);
-        u.make(file);
-        const Outcome r = run();
-        EXPECT_EQ(r.out, report(""));
-        EXPECT_EQ(r.err, told(sciezka, u.reason));
-        EXPECT_EQ(r.exit, 0);
-    }
-}
-
-TEST_F(Haslo, ReportThatCannotBeWrittenFails)
-{
-    write("DOPISZ A");
-    const struct {
-        const char *what;
-        Start how;
-        const char *reason;
-    } unwritable[] = {
-        {"full device", {"/dev/full"}, "No space left on device"},
-        {"closed output", {"/dev/null", true}, "Bad file descriptor"},
-    };
-    for (const auto &u : unwritable) {
-        SCOPED_TRACE(u.what);
-        const Outcome r = run(u.how);
-        EXPECT_EQ(r.err, told("standard output", u.reason));
-        EXPECT_EQ(r.exit, 1);
-    }
-}
-
-// Each line leaves in one write, so runs sharing a log never mix their lines.
-// Every program under Wine holds several descriptors of the one wineserver,
-// and a server held to the usual limit of 1024 open files turns some away,
-// or leaves them waiting, when a hundred start at once.
-TEST_F(Haslo, LinesFromParallelRunsStayWhole)
-{
-    const int many = windows ? 50 : 200;
-    const std::string err = (root / "shared-err").string();
-    std::vector<pid_t> runs;
-    for (int i = 0; i < many; i++)
-        runs.push_back(start({}, "/dev/null", err));
-    for (const pid_t pid : runs)
-        EXPECT_EQ(finish(pid), 0);
-    EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), many));
-}
-
-// The address space the tests of running out of memory give haslo, and why
-// it cannot be given so little here, if it cannot.
-const rlim_t small = 32 << 20;
-#ifdef HASLO_SANITIZED
-const char *const cramped = "AddressSanitizer needs more address space than the limit allows";
-#else
-const char *const cramped = emulated ? "the emulator needs more address space than the limit allows" : nullptr;
-#endif
-
-// The word extraction turns a failed allocation into a bad stream, which
-// would otherwise pass for the end of the file and print a truncated text.
-TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
-{
-    if (cramped)
-        GTEST_SKIP() << cramped;
-    const struct {
-        const char *what;
-        std::string file;
-    } hungry[] = {
-        {"one word too long", "DOPISZ " + std::string(24 << 20, 'w')},
-        {"text too long", repeat("DOPISZ " + std::string(1 << 20, 'w') + "\n", 48)},
-    };
-    for (const auto &h : hungry) {
-        SCOPED_TRACE(h.what);
-        write(h.file);
-        const Outcome r = run({.memory = small});
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, told("out of memory"));
-        EXPECT_EQ(r.exit, 1);
-    }
-}
-
-// A file larger than the address space may still leave a small text: the
-// room it would take is done without, silently.
-TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
-{
-    if (cramped)
-        GTEST_SKIP() << cramped;
-    write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ A");
-    const Outcome r = run({.memory = small});
-    EXPECT_EQ(r.out, report("A"));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit, 0);
-}
-
-// A FIFO has no size to make room for; it is read like any file.
-TEST_F(Haslo, FifoIsReadLikeAFile)
-{
-    if (windows)
-        GTEST_SKIP() << "Windows has no FIFOs";
-    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
-    std::thread writer([this] { std::ofstream(file, std::ios::binary) << "DOPISZ AB\nZMIEN CD"; });
-    const Outcome r = run();
-    writer.join();
-    EXPECT_EQ(r.out, report("ACD"));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit, 0);
-}
-
-TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
-{
-    if (windows)
-        GTEST_SKIP() << "Wine will not run as another user than the owner of its prefix";
-    if (getuid() == 0 && !can_give_up_root())
-        GTEST_SKIP() << "cannot give up root here";
-    write("DOPISZ A");
-    fs::permissions(file, fs::perms::none);
-    const Outcome r = run({.unprivileged = true});
-    EXPECT_EQ(r.out, report(""));
-    EXPECT_EQ(r.err, told(sciezka, "Permission denied"));
-    EXPECT_EQ(r.exit, 0);
-}
-
-// A read that fails part-way may have cut the word it was reading: the pair
-// it fell in is dropped whole, and so is the rest of the file. Only the end
-// of the file, or whitespace, ends a word.
-TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
-{
-    if (read_fails.empty())
-        GTEST_SKIP() << unpreloadable;
-    const std::string two = "DOPISZ AB DOPISZ CD\n";
-    const std::string cut = "DOPISZ ABC USUNN x\n";
-    const std::string big = "DOPISZ " + std::string(3 << 20, 'w') + " DOPISZ B\n";
-    const struct {
-        const char *what;
-        const std::string &file;
-        std::size_t after;  // bytes read before the error
-        std::string text;
-    } cuts[] = {
-        {"before anything", two, 0, ""},
-        {"inside a command word", two, 3, ""},
-        {"between the two words of a pair", two, 7, ""},
-        {"inside an argument", two, 8, ""},
-        {"at an argument's last byte", two, 9, ""},
-        {"right after a pair", two, 10, "AB"},
-        {"inside the second command word", two, 13, "AB"},
-        {"inside the second argument", two, 18, "AB"},
-        {"at the second argument's last byte", two, 19, "AB"},
-        {"at the very end of the file", two, 20, "ABCD"},
-        {"inside a command word that would be another", cut, 15, "ABC"},
-        {"inside a word longer than one read", big, 2 << 20, ""},
-        {"inside the pair after a long one", big, big.size() - 2, std::string(3 << 20, 'w')},
-    };
-    for (const auto &c : cuts) {
-        SCOPED_TRACE(c.what);
-        write(c.file);
-        const Outcome r = run({.preload = {read_fails}, .env = {{"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
-        EXPECT_EQ(r.out, report(c.text));
-        EXPECT_EQ(r.err, told(sciezka, "Input/output error"));
-        EXPECT_EQ(r.exit, 0);
-    }
-}
-
-// Whichever allocation fails, and whether or not later ones would succeed,
-// haslo either gives its whole outcome or says it ran out of memory and
-// prints no report: never an abort, never a truncated text.
-TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
-{
-#ifdef HASLO_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer's own operator new cannot be replaced by a preloaded one";
-#endif
-    if (new_fails.empty())
-        GTEST_SKIP() << unpreloadable;
-    // Words too long to be kept inside a string, so that each one allocates.
-    const std::string word(40, 'w');
-    const std::string all = "DOPISZ " + word + " ZMIEN " + word + " PRZESUN w USUN " + word + " DOPISZ " + word;
-    const struct {
-        const char *what;
-        const char *file;  // null: no instruction file
-        Start how;
-        Outcome whole;
-    } runs[] = {
-        {"ordinary file", all.c_str(), {}, {report("x" + std::string(117, 'w')), "", 0}},
-        {"missing file", nullptr, {}, {report(""), told(sciezka, "No such file or directory"), 0}},
-        {"read error", all.c_str(), {.env = {{"HASLO_READ_FAILS_AFTER", "60"}}},
-         {report(word), told(sciezka, "Input/output error"), 0}},
-        {"full output", all.c_str(), {"/dev/full"}, {"", told("standard output", "No space left on device"), 1}},
-    };
-    const std::string tally = (root / "tally").string();
-    for (const auto &r : runs) {
-        fs::remove(file);
-        if (r.file)
-            write(r.file);
-        const auto with = [&](const std::vector<std::pair<std::string, std::string>> &fail) {
-            Start how = r.how;
-            how.preload = {new_fails, read_fails};
-            how.env.emplace_back("HASLO_NEW_TALLY", tally);
-            how.env.insert(how.env.end(), fail.begin(), fail.end());
-            return run(how);
-        };
-        SCOPED_TRACE(r.what);
-        EXPECT_EQ(with({}), r.whole);
-        const unsigned long calls = std::stoul(slurp(tally));
-        for (unsigned long k = 1; k <= calls; k++) {
-            for (const bool once : {false, true}) {
-                SCOPED_TRACE("allocation " + std::to_string(k) + (once ? " alone" : " and on"));
-                std::vector<std::pair<std::string, std::string>> fail = {{"HASLO_NEW_FAILS_AT", std::to_string(k)}};
-                if (once)
-                    fail.emplace_back("HASLO_NEW_FAILS_ONCE", "1");
-                const Outcome o = with(fail);
-                // Running out may come after something else went wrong and was told.
-                const std::string oom = told("out of memory");
-                const bool told = o == Outcome{"", oom, 1} || o == Outcome{"", r.whole.err + oom, 1};
-                EXPECT_TRUE(o == r.whole || told) << testing::PrintToString(o);
-            }
-        }
-    }
-}
 
 // ---- Held against a model --------------------------------------------------
 
@@ -631,6 +139,338 @@ TEST_F(Haslo, RandomFilesMatchTheModel)
         ASSERT_EQ(r.out, report(model(f)));
         ASSERT_EQ(r.exit, 0);
     }
+}
+
+// ---- When things go wrong --------------------------------------------------
+
+// A run that could not read its instructions still reports what it has, and
+// fails, so that a script (or a user in the wrong directory) notices.
+TEST_F(Haslo, UnreadableFileGivesEmptyReportAndFails)
+{
+    const struct {
+        const char *what;
+        void (*make)(const fs::path &);
+        const char *reason;
+    } unreadable[] = {
+        {"no file", [](const fs::path &) {}, "No such file or directory"},
+        {"dangling link", [](const fs::path &p) { fs::create_symlink("nowhere", p); }, "No such file or directory"},
+        {"directory", [](const fs::path &p) { fs::create_directory(p); }, windows ? "Permission denied" : "Is a directory"},
+    };
+    for (const auto &u : unreadable) {
+        SCOPED_TRACE(u.what);
+        fs::remove_all(file);
+        u.make(file);
+        const Outcome r = run();
+        EXPECT_EQ(r.out, report(""));
+        EXPECT_EQ(r.err, told(sciezka, u.reason));
+        EXPECT_EQ(r.exit, 1);
+    }
+}
+
+TEST_F(Haslo, ReportThatCannotBeWrittenFails)
+{
+    write("DOPISZ A");
+    const struct {
+        const char *what;
+        Start how;
+        const char *reason;
+    } unwritable[] = {
+        {"full device", {"/dev/full"}, "No space left on device"},
+        {"closed output", {"/dev/null", true}, "Bad file descriptor"},
+    };
+    for (const auto &u : unwritable) {
+        SCOPED_TRACE(u.what);
+        const Outcome r = run(u.how);
+        EXPECT_EQ(r.err, told("standard output", u.reason));
+        EXPECT_EQ(r.exit, 1);
+    }
+}
+
+// Each line leaves in one write, so runs sharing a log never mix their lines.
+// Every program under Wine holds several descriptors of the one wineserver,
+// and a server held to the usual limit of 1024 open files turns some away,
+// or leaves them waiting, when a hundred start at once.
+TEST_F(Haslo, LinesFromParallelRunsStayWhole)
+{
+    const int many = windows ? 50 : 200;
+    const std::string err = (root / "shared-err").string();
+    std::vector<pid_t> runs;
+    for (int i = 0; i < many; i++)
+        runs.push_back(start({}, "/dev/null", err));
+    for (const pid_t pid : runs)
+        EXPECT_EQ(finish(pid), 1);
+    EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), many));
+}
+
+// The address space the tests of running out of memory give haslo, and why
+// it cannot be given so little here, if it cannot.
+const rlim_t small = 32 << 20;
+const char *const cramped = tree::sanitized ? "AddressSanitizer needs more address space than the limit allows"
+                            : emulated      ? "the emulator needs more address space than the limit allows"
+                                            : nullptr;
+
+// The word extraction turns a failed allocation into a bad stream, which
+// would otherwise pass for the end of the file and print a truncated text.
+TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
+{
+    if (cramped)
+        GTEST_SKIP() << cramped;
+    const struct {
+        const char *what;
+        std::string file;
+    } hungry[] = {
+        {"one word too long", "DOPISZ " + std::string(24 << 20, 'w')},
+        {"text too long", repeat("DOPISZ " + std::string(1 << 20, 'w') + "\n", 48)},
+    };
+    for (const auto &h : hungry) {
+        SCOPED_TRACE(h.what);
+        write(h.file);
+        const Outcome r = run({.memory = small});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, told("out of memory"));
+        EXPECT_EQ(r.exit, 1);
+    }
+}
+
+// A file larger than the address space may still leave a small text: the
+// room it would take is done without, silently.
+TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
+{
+    if (cramped)
+        GTEST_SKIP() << cramped;
+    write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ A");
+    const Outcome r = run({.memory = small});
+    EXPECT_EQ(r.out, report("A"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit, 0);
+}
+
+// A FIFO has no size to make room for; it is read like any file.
+TEST_F(Haslo, FifoIsReadLikeAFile)
+{
+    if (windows)
+        GTEST_SKIP() << "Windows has no FIFOs";
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    std::thread writer([this] { std::ofstream(file, std::ios::binary) << "DOPISZ AB\nZMIEN CD"; });
+    const Outcome r = run();
+    writer.join();
+    EXPECT_EQ(r.out, report("ACD"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit, 0);
+}
+
+TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
+{
+    if (windows)
+        GTEST_SKIP() << "Wine will not run as another user than the owner of its prefix";
+    if (getuid() == 0 && !can_give_up_root())
+        GTEST_SKIP() << "cannot give up root here";
+    write("DOPISZ A");
+    fs::permissions(file, fs::perms::none);
+    const Outcome r = run({.unprivileged = true});
+    EXPECT_EQ(r.out, report(""));
+    EXPECT_EQ(r.err, told(sciezka, "Permission denied"));
+    EXPECT_EQ(r.exit, 1);
+}
+
+// An editor's byte-order mark joins the first command word and hides it, or
+// makes every command word another; the replay takes the bytes as they are,
+// and one line says what the mark means. Only a mark on the first word is one.
+TEST_F(Haslo, ByteOrderMarkIsTold)
+{
+    const std::string utf16 = "D\0O\0P\0I\0S\0Z\0 \0A\0"s;
+    const struct {
+        const char *what;
+        std::string file;
+        const char *line;  // null: nothing is told
+    } marks[] = {
+        {"UTF-8", "\xEF\xBB\xBF" "DOPISZ A DOPISZ B",
+         "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
+        {"UTF-8 alone on its line", "\xEF\xBB\xBF\r\nDOPISZ A DOPISZ B",
+         "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
+        {"UTF-16LE", "\xFF\xFE"s + utf16,
+         "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+        {"UTF-16BE", "\xFE\xFF"s + utf16.substr(1),
+         "UTF-16BE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+        {"UTF-32LE", "\xFF\xFE\0\0D\0\0\0"s,
+         "UTF-32LE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
+        {"UTF-32BE", "\0\0\xFE\xFF\0\0\0D"s,
+         "UTF-32BE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
+        {"a mark's bytes in an argument", "DOPISZ \xEF\xBB\xBF" "A", nullptr},
+        {"a mark's bytes on a later command word", "DOPISZ A \xFF\xFE" "DOPISZ B", nullptr},
+        {"part of a mark", "\xEF\xBB" "DOPISZ A", nullptr},
+    };
+    for (const auto &m : marks) {
+        SCOPED_TRACE(m.what);
+        write(m.file);
+        const Outcome r = run();
+        EXPECT_EQ(r.out, report(model(m.file)));
+        EXPECT_EQ(r.err, m.line ? told(sciezka, m.line) : "");
+        EXPECT_EQ(r.exit, 0);
+    }
+}
+
+// A read that fails part-way may have cut the word it was reading: the pair
+// it fell in is dropped whole, and so is the rest of the file. Only the end
+// of the file, or whitespace, ends a word.
+TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
+{
+    if (read_fails.empty())
+        GTEST_SKIP() << unpreloadable;
+    const std::string two = "DOPISZ AB DOPISZ CD\n";
+    const std::string cut = "DOPISZ ABC USUNN x\n";
+    const std::string big = "DOPISZ " + std::string(3 << 20, 'w') + " DOPISZ B\n";
+    const struct {
+        const char *what;
+        const std::string &file;
+        std::size_t after;  // bytes read before the error
+        std::string text;
+    } cuts[] = {
+        {"before anything", two, 0, ""},
+        {"inside a command word", two, 3, ""},
+        {"between the two words of a pair", two, 7, ""},
+        {"inside an argument", two, 8, ""},
+        {"at an argument's last byte", two, 9, ""},
+        {"right after a pair", two, 10, "AB"},
+        {"inside the second command word", two, 13, "AB"},
+        {"inside the second argument", two, 18, "AB"},
+        {"at the second argument's last byte", two, 19, "AB"},
+        {"at the very end of the file", two, 20, "ABCD"},
+        {"inside a command word that would be another", cut, 15, "ABC"},
+        {"inside a word longer than one read", big, 2 << 20, ""},
+        {"inside the pair after a long one", big, big.size() - 2, std::string(3 << 20, 'w')},
+    };
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(c.what);
+        write(c.file);
+        const Outcome r = run({.preload = {read_fails}, .env = {{"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
+        EXPECT_EQ(r.out, report(c.text));
+        EXPECT_EQ(r.err, told(sciezka, "Input/output error"));
+        EXPECT_EQ(r.exit, 1);
+    }
+}
+
+// Whichever allocation fails, and whether or not later ones would succeed,
+// haslo either gives its whole outcome or says it ran out of memory and
+// prints no report: never an abort, never a truncated text.
+TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
+{
+    if (tree::sanitized)
+        GTEST_SKIP() << "AddressSanitizer's own operator new cannot be replaced by a preloaded one";
+    if (new_fails.empty())
+        GTEST_SKIP() << unpreloadable;
+    // Words too long to be kept inside a string, so that each one allocates.
+    const std::string word(40, 'w');
+    const std::string all = "DOPISZ " + word + " ZMIEN " + word + " PRZESUN w USUN " + word + " DOPISZ " + word;
+    const struct {
+        const char *what;
+        const char *file;  // null: no instruction file
+        Start how;
+        Outcome whole;
+    } runs[] = {
+        {"ordinary file", all.c_str(), {}, {report("x" + std::string(117, 'w')), "", 0}},
+        {"missing file", nullptr, {}, {report(""), told(sciezka, "No such file or directory"), 1}},
+        {"read error", all.c_str(), {.env = {{"HASLO_READ_FAILS_AFTER", "60"}}},
+         {report(word), told(sciezka, "Input/output error"), 1}},
+        {"full output", all.c_str(), {"/dev/full"}, {"", told("standard output", "No space left on device"), 1}},
+    };
+    const std::string tally = (root / "tally").string();
+    for (const auto &r : runs) {
+        fs::remove(file);
+        if (r.file)
+            write(r.file);
+        const auto with = [&](const std::vector<std::pair<std::string, std::string>> &fail) {
+            Start how = r.how;
+            how.preload = {new_fails, read_fails};
+            how.env.emplace_back("HASLO_NEW_TALLY", tally);
+            how.env.insert(how.env.end(), fail.begin(), fail.end());
+            return run(how);
+        };
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(with({}), r.whole);
+        const unsigned long calls = std::stoul(slurp(tally));
+        for (unsigned long k = 1; k <= calls; k++) {
+            for (const bool once : {false, true}) {
+                SCOPED_TRACE("allocation " + std::to_string(k) + (once ? " alone" : " and on"));
+                std::vector<std::pair<std::string, std::string>> fail = {{"HASLO_NEW_FAILS_AT", std::to_string(k)}};
+                if (once)
+                    fail.emplace_back("HASLO_NEW_FAILS_ONCE", "1");
+                const Outcome o = with(fail);
+                // Running out may come after something else went wrong and was told.
+                const std::string oom = told("out of memory");
+                const bool told = o == Outcome{"", oom, 1} || o == Outcome{"", r.whole.err + oom, 1};
+                EXPECT_TRUE(o == r.whole || told) << testing::PrintToString(o);
+            }
+        }
+    }
+}
+
+// ---- What memory it takes -------------------------------------------------
+// The promises on memory, held under an address-space limit between what
+// haslo needs and what it would need if it broke one. Each limit below was
+// set by measuring the smallest limit under which this build of haslo gives
+// the report, and the same for haslo with the fault put back, and taking a
+// point with several MiB to spare on each side. The files are made so that
+// the faults cost a whole copy of a large text or word (tens of MiB) while
+// haslo's own need, and the C++ library's way of growing a string, move it by
+// far less: each word is just under a power of two, so that a string grown by
+// doubling ends near full.
+
+std::string mib(std::size_t n) { return std::string(n << 20, 'w'); }
+
+struct Budget {
+    const char *what;
+    std::string file;
+    rlim_t limit;  // MiB of address space
+};
+
+class Memory : public Haslo {
+protected:
+    // Runs each file under its limit: the report must be whole and the run clean.
+    void within(const std::vector<Budget> &budgets)
+    {
+        for (const Budget &b : budgets) {
+            SCOPED_TRACE(b.what);
+            write(b.file);
+            const Outcome r = run({.memory = b.limit << 20});
+            EXPECT_EQ(r.out, report(model(b.file)));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.exit, 0);
+        }
+    }
+};
+
+// The room taken for the text is the file's size, taken only once the text
+// outgrows what it has, and given back, with the file replayed from its
+// start, when memory runs out while it is held. Neither file here needs it;
+// taking it before the first instruction, or keeping it to the end, makes
+// each run out (haslo needs 55 and 70 MiB, the faults 85 MiB).
+TEST_F(Memory, RoomForTheTextNeverMakesAFileFail)
+{
+    if (cramped)
+        GTEST_SKIP() << cramped;
+    within({
+        {"a long ignored word, then a short text", "NIC " + mib(30) + " DOPISZ A", 70},
+        {"room taken, then a long ignored word", "DOPISZ " + std::string(22, 'A') + " NIC " + mib(30), 77},
+    });
+}
+
+// No instruction copies the text or its argument word, and the text, having
+// room for the whole file, never moves. A copy of the 24 MiB text, or the
+// text growing by reallocation, needs 58 MiB or more where haslo needs 34; a
+// copy of a 15 MiB word 53 where haslo needs 38; a copy of a 30 MiB word
+// that PRZESUN only looks at, 69 where haslo needs 55.
+TEST_F(Memory, NoInstructionCopiesTheTextOrItsWord)
+{
+    if (cramped)
+        GTEST_SKIP() << cramped;
+    within({
+        {"a 24 MiB text, then one of each command",
+         repeat("DOPISZ " + mib(1) + "\n", 24) + "USUN x ZMIEN yz PRZESUN w DOPISZ q", 44},
+        {"DOPISZ of a 15 MiB word", "DOPISZ " + mib(15), 45},
+        {"ZMIEN of a 15 MiB word", "DOPISZ a ZMIEN " + mib(15), 45},
+        {"PRZESUN of a 30 MiB word", "PRZESUN " + mib(30), 62},
+    });
 }
 
 }  // namespace

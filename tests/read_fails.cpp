@@ -1,6 +1,7 @@
-// LD_PRELOAD shim: read(2) on any file but the standard streams delivers
-// HASLO_READ_FAILS_AFTER bytes in all, then fails with EIO, the way a disk
-// going bad under a file does.
+// LD_PRELOAD shim: read(2) on any file but the standard streams fails with
+// EIO at the file's byte HASLO_READ_FAILS_AFTER and beyond, the way a disk
+// going bad under a file does; what comes before reads as usual, however
+// often it is read.
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,19 +12,17 @@
 
 namespace {
 const char *const after = std::getenv("HASLO_READ_FAILS_AFTER");
-std::size_t left = after ? std::strtoull(after, nullptr, 10) : 0;
+const off_t bad = after ? static_cast<off_t>(std::strtoull(after, nullptr, 10)) : 0;
 }  // namespace
 
 extern "C" ssize_t read(int fd, void *buf, std::size_t count)
 {
-    if (!after || fd <= 2)
+    const off_t at = after && fd > 2 ? lseek(fd, 0, SEEK_CUR) : -1;
+    if (at < 0)
         return syscall(SYS_read, fd, buf, count);
-    if (left == 0) {
+    if (at >= bad) {
         errno = EIO;
         return -1;
     }
-    const ssize_t n = syscall(SYS_read, fd, buf, std::min(count, left));
-    if (n > 0)
-        left -= static_cast<std::size_t>(n);
-    return n;
+    return syscall(SYS_read, fd, buf, std::min(count, static_cast<std::size_t>(bad - at)));
 }
