@@ -20,6 +20,12 @@ last character, and PRZESUN moves the first occurrence of the word's first
 character on to the next character code. It then prints the final text's
 length and the text itself. The text is bytes, so any file replays.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The architecture haslo is built for, which may not be this machine's.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "haslo maintainers <maintainers@haslo.example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
