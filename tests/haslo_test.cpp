@@ -233,14 +233,16 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
 }
 
 // A file larger than the address space may still leave a small text: the
-// room it would take is done without, silently.
+// room it would take cannot be had, and is done without, silently. The text
+// is longer than a string holds in place, so that it asks for the room.
 TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
 {
     if (cramped)
         GTEST_SKIP() << cramped;
-    write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ A");
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ " + text);
     const Outcome r = run({.memory = small});
-    EXPECT_EQ(r.out, report("A"));
+    EXPECT_EQ(r.out, report(text));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit, 0);
 }
