@@ -24,23 +24,13 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(REMOVE_RECURSE ${tree})
   file(MAKE_DIRECTORY ${tree})
 
+  # The .deb's Installed-Size is counted from its files alone, as
+  # dpkg-gencontrol counts it: a KiB for each directory (the top one too),
+  # and each file's size in KiB, rounded up.
   if(name MATCHES "\\.deb$")
     run(COMMAND dpkg-deb --raw-extract ${package} ${tree})
-  elseif(name MATCHES "\\.zip$")
-    run(COMMAND unzip -q ${package} -d ${tree})
-  else()
-    run(COMMAND tar -xzf ${package} -C ${tree})
-  endif()
-  run(COMMAND chmod -R u=rwX,go=rX ${tree})
-  run(COMMAND find ${tree} -exec touch -h -d @${epoch} {} +)
-  file(REMOVE ${package})
-  file(GLOB top RELATIVE ${tree} ${tree}/*)
-
-  if(name MATCHES "\\.deb$")
-    # What dpkg-gencontrol would say: a KiB for each directory, and each
-    # file's size in KiB, rounded up.
     file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE ${tree} ${tree}/*)
-    set(kib 0)
+    set(kib 1)
     foreach(file IN LISTS files)
       if(file MATCHES "^DEBIAN(/|$)")
         continue()
@@ -55,8 +45,17 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ ${tree}/DEBIAN/control control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
     file(WRITE ${tree}/DEBIAN/control "${control}")
-    run(COMMAND chmod 0644 ${tree}/DEBIAN/control)
-    run(COMMAND touch -d @${epoch} ${tree}/DEBIAN/control)
+  elseif(name MATCHES "\\.zip$")
+    run(COMMAND unzip -q ${package} -d ${tree})
+  else()
+    run(COMMAND tar -xzf ${package} -C ${tree})
+  endif()
+  run(COMMAND chmod -R u=rwX,go=rX ${tree})
+  run(COMMAND find ${tree} -exec touch -h -d @${epoch} {} +)
+  file(REMOVE ${package})
+  file(GLOB top RELATIVE ${tree} ${tree}/*)
+
+  if(name MATCHES "\\.deb$")
     run(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
       dpkg-deb --root-owner-group -Zgzip --build ${tree} ${package} OUTPUT_QUIET)
   elseif(name MATCHES "\\.zip$")

@@ -415,8 +415,9 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
 // point with several MiB to spare on each side. The files are made so that
 // the faults cost a whole copy of a large text or word (tens of MiB) while
 // haslo's own need, and the C++ library's way of growing a string, move it by
-// far less: each word is just under a power of two, so that a string grown by
-// doubling ends near full.
+// far less: each long word is just under a power of two (15 or 30 MiB), so
+// that a string grown by doubling ends near full. The figures are for the
+// dynamically linked test build; a static haslo needs less.
 
 std::string mib(std::size_t n) { return std::string(n << 20, 'w'); }
 
@@ -428,6 +429,13 @@ struct Budget {
 
 class Memory : public Haslo {
 protected:
+    void SetUp() override
+    {
+        Haslo::SetUp();
+        if (cramped)
+            GTEST_SKIP() << cramped;
+    }
+
     // Runs each file under its limit: the report must be whole and the run clean.
     void within(const std::vector<Budget> &budgets)
     {
@@ -449,8 +457,6 @@ protected:
 // each run out (haslo needs 55 and 70 MiB, the faults 85 MiB).
 TEST_F(Memory, RoomForTheTextNeverMakesAFileFail)
 {
-    if (cramped)
-        GTEST_SKIP() << cramped;
     within({
         {"a long ignored word, then a short text", "NIC " + mib(30) + " DOPISZ A", 70},
         {"room taken, then a long ignored word", "DOPISZ " + std::string(22, 'A') + " NIC " + mib(30), 77},
@@ -464,8 +470,6 @@ TEST_F(Memory, RoomForTheTextNeverMakesAFileFail)
 // that PRZESUN only looks at, 69 where haslo needs 55.
 TEST_F(Memory, NoInstructionCopiesTheTextOrItsWord)
 {
-    if (cramped)
-        GTEST_SKIP() << cramped;
     within({
         {"a 24 MiB text, then one of each command",
          repeat("DOPISZ " + mib(1) + "\n", 24) + "USUN x ZMIEN yz PRZESUN w DOPISZ q", 44},
