@@ -3,4 +3,16 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Wine maps the data it shares with its server at a fixed address, which a
+# randomised heap now and then takes first; Wine then dies before haslo
+# starts, saying nothing under WINEDEBUG=-all (about one start in 6000, seen
+# here). Without randomisation the heap lies well below it. Where that
+# cannot be switched off, as under Docker's default seccomp profile, Wine
+# runs as it is.
+execute_process(COMMAND setarch -R true RESULT_VARIABLE unrandomised OUTPUT_QUIET ERROR_QUIET)
+if(unrandomised EQUAL 0)
+  set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R wine)
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+endif()

@@ -200,7 +200,9 @@ protected:
         if (!unstarted)
             return pid;
         finish(pid);
-        const std::string on = emulated ? " on " + haslo_command[0] : "";
+        std::string on;
+        for (auto a = haslo_command.begin(); a + 1 != haslo_command.end(); ++a)
+            on += (on.empty() ? " on " : " ") + *a;
         throw std::runtime_error("could not start haslo" + on + (why.step ? " ("s + why.step + ")" : ""s) + ": " +
                                  std::strerror(why.error));
     }
