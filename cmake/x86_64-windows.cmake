@@ -6,7 +6,7 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
 
 # Wine maps the data it shares with its server at a fixed address, which a
 # randomised heap now and then takes first; Wine then dies before haslo
-# starts, saying nothing under WINEDEBUG=-all (about one start in 6000, seen
+# starts, saying nothing under WINEDEBUG=-all (a few starts in 10000, seen
 # here). Without randomisation the heap lies well below it. Where that
 # cannot be switched off, as under Docker's default seccomp profile, Wine
 # runs as it is.
