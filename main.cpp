@@ -6,8 +6,11 @@
 // commands DOPISZ, ZMIEN, USUN and PRZESUN in file order, ignores any other
 // command word, and prints the final text's length and the text itself.
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -23,6 +26,13 @@ const char *const sciezka = "../../excel/tavrok/Dane_2105/instrukcje.txt";
 
 // How many pairs of words are read; reading stops at the end of the last.
 const int ile = 2000;
+
+// Ends a run that memory ran out of where nothing catches it (see below).
+[[noreturn]] void porzuc();
+
+// libc++'s file buffer takes its buffer as it is made, before main, where no
+// handler of main's reaches; memory running out there is told all the same.
+const std::terminate_handler domyslny = std::set_terminate(porzuc);
 
 // The instruction file, opened by main and closed at exit.
 std::fstream plik;
@@ -92,6 +102,24 @@ void ostrzez(std::string_view co, std::string_view czemu = {})
     std::cerr.write(linia, static_cast<std::streamsize>(n));
 }
 
+// Says that memory ran out, as main does, when that is why the run ends;
+// anything else ends it as the C++ library would have.
+void porzuc()
+{
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc &) {
+            ostrzez("out of memory");
+            std::_Exit(1);
+        } catch (...) {
+        }
+    }
+    if (domyslny)
+        domyslny();
+    std::abort();
+}
+
 // Whether the instruction file could not be opened or read whole: the report
 // is printed all the same, but the run fails, so that a script notices.
 bool zawiodl = false;
@@ -117,7 +145,7 @@ void otworz()
 // or once room for the text cannot be had.
 std::streamoff rozmiar = 0;
 
-// Whether the text holds room for the whole file.
+// Whether the text holds room for all it can still become.
 bool zajete = false;
 
 // Finds the instruction file's size, leaving plik at its start.
@@ -128,16 +156,29 @@ void zmierz()
         rozmiar = koniec;
 }
 
-// Makes room for the whole file the first time the text must grow by slowo
-// bytes, so that it never moves again and peak memory is about the text
-// itself; room never written costs no memory. Room that cannot be had leaves
-// the text to grow as it goes.
+// The size below which a text grows as it goes: moving it costs little, and
+// room taken early would count against a memory limit for bytes the file may
+// never bring into the text.
+const std::size_t prog = 1 << 20;
+
+// Makes room, once, the first time the text must grow past prog by slowo
+// bytes: room for all it can still become, which is its size, the word, and
+// what is left of the file after the word, since every byte it gains comes
+// from there. The text then never moves again, and peak memory is about the
+// text itself; room never written costs no memory. Room that cannot be had
+// leaves the text to grow as it goes.
 void miejsce(std::string &haslo, std::size_t slowo)
 {
-    if (zajete || rozmiar <= 0 || haslo.size() + slowo <= haslo.capacity())
+    const std::size_t potrzeba = haslo.size() + slowo;
+    if (zajete || rozmiar <= 0 || potrzeba <= prog || potrzeba <= haslo.capacity())
         return;
+    const std::streamoff tu = plik.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (tu < 0) {
+        rozmiar = 0;
+        return;
+    }
     try {
-        haslo.reserve(static_cast<std::size_t>(rozmiar));
+        haslo.reserve(potrzeba + static_cast<std::size_t>(rozmiar - std::min(tu, rozmiar)));
         zajete = true;
     } catch (const std::bad_alloc &) {
         rozmiar = 0;
@@ -146,18 +187,41 @@ void miejsce(std::string &haslo, std::size_t slowo)
     }
 }
 
+// Whether plik has met what looked like the end of the file, and was asked
+// whether that was the end.
+bool dotarl = false;
+
+// What the end plik met was, once asked: 0 for the end of the file, or the
+// error of a read that failed. libstdc++ throws on a failed read (see main),
+// but other libraries give the end of the file instead. A read from the same
+// place once more then fails again, or finds what the failed one did not; at
+// the true end it finds nothing, and no error.
+int koniec()
+{
+    errno = 0;
+    const bool dalej = plik.rdbuf()->sgetc() != std::char_traits<char>::eof();
+    return errno ? errno : dalej ? EIO : 0;
+}
+
 // Reads the next instruction into dane. A read error may have cut the pair
 // being read, so it is dropped whole; the error is told once, and from then
 // on every read quietly finds nothing, as at the end of the file.
 void czytaj(std::string (&dane)[2])
 {
+    int blad = 0;
     try {
         plik >> dane[0] >> dane[1];
+        if (plik.eof() && !std::exchange(dotarl, true))
+            blad = koniec();
     } catch (const std::ios_base::failure &e) {
+        blad = e.code().value();
+    }
+    if (blad != 0) {
         dane[0].clear();
         dane[1].clear();
         plik.exceptions(std::ios::goodbit);
-        zawodzi(e.code().value());
+        plik.setstate(std::ios::failbit);
+        zawodzi(blad);
     }
 }
 
@@ -222,6 +286,7 @@ std::string odtworz()
             throw;
         zajete = false;
         rozmiar = 0;
+        dotarl = false;
         plik.clear();
         if (plik.rdbuf()->pubseekpos(0, std::ios::in) != 0)
             throw;
@@ -229,14 +294,30 @@ std::string odtworz()
     }
 }
 
+// Tells that the arguments given are ignored, and which file is read instead:
+// a report of another file than the one named would pass for the right one.
+// A long list is cut, so that the line keeps its end.
+void argumenty(int argc, char **argv)
+{
+    if (argc < 2)
+        return;
+    std::string co;
+    for (int i = 1; i < argc; i++)
+        co.append(i > 1 ? " " : "").append(argv[i]);
+    if (co.size() > 200)
+        co.replace(196, std::string::npos, "...");
+    ostrzez("arguments are ignored (" + co + ")", std::string("the instructions are always read from ") + sciezka);
+}
+
 // Replays the instructions and prints the report. Memory running out anywhere
 // ends it with one line and no report.
-int main()
+int main(int argc, char **argv)
 try {
+    argumenty(argc, argv);
     // The word extraction swallows every exception, a failed allocation
     // included, and only marks the stream bad; asking for the bad state to be
-    // thrown keeps an exhausted memory or a failed read from passing for the
-    // end of the file.
+    // thrown keeps an exhausted memory, or a read that libstdc++ saw fail,
+    // from passing for the end of the file (for other libraries, see koniec).
     plik.exceptions(std::ios::badbit);
     otworz();
     zmierz();

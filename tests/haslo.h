@@ -83,7 +83,8 @@ std::string slurp(const fs::path &p)
 
 // How the child is started: where its standard output goes, how much
 // address space it may have, which shims it has preloaded, what else it finds
-// in its environment, and whether it gives up root first.
+// in its environment, whether it gives up root first, and the arguments it
+// is given.
 struct Start {
     std::string out = "";  // empty: a file of the fixture's, read back afterwards
     bool close_out = false;
@@ -91,6 +92,7 @@ struct Start {
     std::vector<fs::path> preload = {};
     std::vector<std::pair<std::string, std::string>> env = {};
     bool unprivileged = false;
+    std::vector<std::string> args = {};
 };
 
 // The user a child of root becomes to be refused what root is not.
@@ -178,6 +180,7 @@ protected:
             searchable();
             argv.back() = brought(argv.back());
         }
+        argv.insert(argv.end(), how.args.begin(), how.args.end());
         std::vector<char *> args;
         for (std::string &a : argv)
             args.push_back(a.data());

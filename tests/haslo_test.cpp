@@ -167,6 +167,33 @@ TEST_F(Haslo, UnreadableFileGivesEmptyReportAndFails)
     }
 }
 
+// Arguments change nothing of the run, but a line says they were ignored and
+// which file was read instead: a report of another file than the one named
+// would pass for the right one.
+TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
+{
+    const std::string instead = "the instructions are always read from " + sciezka;
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string listed;
+    } given[] = {
+        {"a file's name", {"my-instructions.txt"}, "my-instructions.txt"},
+        {"options", {"--help", "--version"}, "--help --version"},
+        {"an empty argument", {""}, ""},
+        {"a list too long for one line", {std::string(150, 'x'), std::string(150, 'y')},
+         std::string(150, 'x') + " " + std::string(45, 'y') + "..."},
+    };
+    for (const auto &g : given) {
+        SCOPED_TRACE(g.what);
+        const std::string ignored = told("arguments are ignored (" + g.listed + ")", instead);
+        fs::remove(file);
+        EXPECT_EQ(run({.args = g.args}), (Outcome{report(""), ignored + told(sciezka, "No such file or directory"), 1}));
+        write("DOPISZ AB");
+        EXPECT_EQ(run({.args = g.args}), (Outcome{report("AB"), ignored, 0}));
+    }
+}
+
 TEST_F(Haslo, ReportThatCannotBeWrittenFails)
 {
     write("DOPISZ A");
@@ -232,15 +259,15 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
     }
 }
 
-// A file larger than the address space may still leave a small text: the
-// room it would take cannot be had, and is done without, silently. The text
-// is longer than a string holds in place, so that it asks for the room.
-TEST_F(Haslo, FileLargerThanMemoryWithSmallTextIsReplayed)
+// A file larger than the address space may still leave a text that asks for
+// room, longer than 1 MiB: the room for it and the rest of the file cannot
+// be had, and is done without, silently.
+TEST_F(Haslo, FileLargerThanMemoryIsReplayedWithoutRoom)
 {
     if (cramped)
         GTEST_SKIP() << cramped;
-    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    write(repeat("NIC " + std::string(1 << 20, 'w') + "\n", 48) + "DOPISZ " + text);
+    const std::string text(2 << 20, 'T');
+    write("DOPISZ " + text + repeat("\nNIC " + std::string(1 << 20, 'w'), 48));
     const Outcome r = run({.memory = small});
     EXPECT_EQ(r.out, report(text));
     EXPECT_EQ(r.err, "");
@@ -298,7 +325,19 @@ TEST_F(Haslo, ByteOrderMarkIsTold)
          "UTF-32LE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
         {"UTF-32BE", "\0\0\xFE\xFF\0\0\0D"s,
          "UTF-32BE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
+        {"UTF-16LE from a character past ASCII", "\xFF\xFE\0\x01"s + utf16,
+         "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+        {"UTF-16BE from a character past ASCII", "\xFE\xFF\x01\0"s + utf16.substr(1),
+         "UTF-16BE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+        {"a UTF-8 mark alone", "\xEF\xBB\xBF",
+         "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
+        {"a UTF-16LE mark alone", "\xFF\xFE",
+         "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+        {"a UTF-32BE mark alone", "\0\0\xFE\xFF"s,
+         "UTF-32BE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
         {"a mark's bytes in an argument", "DOPISZ \xEF\xBB\xBF" "A", nullptr},
+        {"a first word from byte FF", "\xFF" "DOPISZ A", nullptr},
+        {"a first word from byte FE", "\xFE" "DOPISZ A", nullptr},
         {"a mark's bytes on a later command word", "DOPISZ A \xFF\xFE" "DOPISZ B", nullptr},
         {"part of a mark", "\xEF\xBB" "DOPISZ A", nullptr},
     };
@@ -412,19 +451,24 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
 // haslo needs and what it would need if it broke one. Each limit below was
 // set by measuring the smallest limit under which this build of haslo gives
 // the report, and the same for haslo with the fault put back, and taking a
-// point with several MiB to spare on each side. The files are made so that
-// the faults cost a whole copy of a large text or word (tens of MiB) while
-// haslo's own need, and the C++ library's way of growing a string, move it by
-// far less: each long word is just under a power of two (15 or 30 MiB), so
-// that a string grown by doubling ends near full. The figures are for the
-// dynamically linked test build; a static haslo needs less.
+// point between them, a few MiB from each where the two allow it. Strings
+// grow in other steps on libstdc++ and on libc++, so each has limits of its
+// own; the tests are built on the same library as the haslo they run. The
+// figures are for the dynamically linked test builds; a static haslo needs
+// less.
 
 std::string mib(std::size_t n) { return std::string(n << 20, 'w'); }
+
+#ifdef _LIBCPP_VERSION
+constexpr bool libcxx = true;
+#else
+constexpr bool libcxx = false;
+#endif
 
 struct Budget {
     const char *what;
     std::string file;
-    rlim_t limit;  // MiB of address space
+    rlim_t gnu, llvm;  // MiB of address space on libstdc++, and on libc++
 };
 
 class Memory : public Haslo {
@@ -436,46 +480,103 @@ protected:
             GTEST_SKIP() << cramped;
     }
 
-    // Runs each file under its limit: the report must be whole and the run clean.
+    // Runs the file under limit MiB: the report must be whole and the run clean.
+    void within(const std::string &file, rlim_t limit)
+    {
+        write(file);
+        const Outcome r = run({.memory = limit << 20});
+        EXPECT_EQ(r.out, report(model(file)));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit, 0);
+    }
+
     void within(const std::vector<Budget> &budgets)
     {
         for (const Budget &b : budgets) {
             SCOPED_TRACE(b.what);
-            write(b.file);
-            const Outcome r = run({.memory = b.limit << 20});
-            EXPECT_EQ(r.out, report(model(b.file)));
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(r.exit, 0);
+            within(b.file, libcxx ? b.llvm : b.gnu);
         }
     }
 };
 
-// The room taken for the text is the file's size, taken only once the text
-// outgrows what it has, and given back, with the file replayed from its
-// start, when memory runs out while it is held. Neither file here needs it;
-// taking it before the first instruction, or keeping it to the end, makes
-// each run out (haslo needs 55 and 70 MiB, the faults 85 MiB).
-TEST_F(Memory, RoomForTheTextNeverMakesAFileFail)
+// A short text's first word longer than a string holds in place.
+const std::string short_text = std::string(40, 'A');
+
+// The room the text takes is what it can still become: its size, the word
+// it takes, and what is left of the file; and only once it must outgrow
+// 1 MiB. Room for the whole file (ignored words included) as soon as the
+// text outgrows a string's own few bytes, or room taken for the argument of
+// a command that never lengthens the text, makes these run out. On
+// libstdc++ haslo needs 31, 59 and 55 MiB, those faults 38, 70 and 70; on
+// libc++ 42, 50 and 42 against 54.
+TEST_F(Memory, RoomAsksOnlyForWhatTheTextCanStillBecome)
 {
     within({
-        {"a long ignored word, then a short text", "NIC " + mib(30) + " DOPISZ A", 70},
-        {"room taken, then a long ignored word", "DOPISZ " + std::string(22, 'A') + " NIC " + mib(30), 77},
+        {"DOPISZ of a short word, then a 15 MiB ignored word", "DOPISZ " + short_text + " NIC " + mib(15), 34, 48},
+        {"ZMIEN of a short word, then a 15 MiB ignored word", "ZMIEN " + short_text + " NIC " + mib(15), 34, 48},
+        {"DOPISZ of a short word, then of a 20 MiB word", "DOPISZ " + short_text + " DOPISZ " + mib(20), 64, 52},
+        {"USUN of a 2 MiB word, then a 20 MiB ignored word",
+         "DOPISZ " + short_text + " USUN " + mib(2) + " NIC " + mib(20), 62, 48},
+        {"PRZESUN of a 2 MiB word, then a 20 MiB ignored word",
+         "DOPISZ " + short_text + " PRZESUN " + mib(2) + " NIC " + mib(20), 62, 48},
+        {"an ignored 2 MiB word, then a 20 MiB one", "DOPISZ " + short_text + " NIC " + mib(2) + " NIC " + mib(20),
+         62, 48},
     });
 }
 
-// No instruction copies the text or its argument word, and the text, having
-// room for the whole file, never moves. A copy of the 24 MiB text, or the
-// text growing by reallocation, needs 58 MiB or more where haslo needs 34; a
-// copy of a 15 MiB word 53 where haslo needs 38; a copy of a 30 MiB word
-// that PRZESUN only looks at, 69 where haslo needs 55.
+// Room given back when memory runs out leaves holes that a replay would
+// have to grow around; a file that replays under some limit must not then
+// run out under a larger one. With room for the whole file this one ran out
+// from 66 to 69 MiB on libstdc++, between limits at which it replayed.
+TEST_F(Memory, MoreMemoryNeverMakesAFileFail)
+{
+    const std::string file = "DOPISZ " + short_text + " NIC " + mib(20) + " DOPISZ " + mib(10) + " ZMIEN " + mib(5) +
+                             " USUN x PRZESUN A";
+    for (rlim_t limit = 56; limit <= 80; limit++) {
+        SCOPED_TRACE(std::to_string(limit) + " MiB");
+        within(file, limit);
+    }
+}
+
+// When memory runs out while the text holds its room, the room is given
+// back and the file replayed from its start, with the text growing as it
+// goes; what the first pass told is not told again. Without the replay this
+// file needs 145 MiB on libstdc++ and 120 on libc++; haslo, 105 and 104.
+TEST_F(Memory, RunningOutWithRoomReplaysWithout)
+{
+    const std::string file = "\xEF\xBB\xBF" "X Y DOPISZ " + mib(2) + " NIC " + mib(40);
+    write(file);
+    const Outcome r = run({.memory = (libcxx ? 112 : 122) << 20});
+    EXPECT_EQ(r, (Outcome{report(model(file)),
+                          told(sciezka, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"),
+                          0}));
+}
+
+// A text that grows has room for all it can become the first time it must
+// outgrow 1 MiB, whichever command grows it, so it never moves: a text that
+// moves as it grows (room never taken, taken only when it is not needed, or
+// not taken by ZMIEN) needs a whole copy more. On libstdc++ haslo needs 68
+// MiB, the faults 83; on libc++ 84 and 99.
+TEST_F(Memory, AGrowingTextNeverMoves)
+{
+    within({
+        {"DOPISZ of 15 MiB twice", "DOPISZ " + mib(15) + " DOPISZ " + mib(15), 75, 91},
+        {"ZMIEN of 15 MiB twice", "DOPISZ a ZMIEN " + mib(15) + " ZMIEN " + mib(15), 75, 91},
+    });
+}
+
+// No instruction copies the text or its argument word. A copy of the 24 MiB
+// text needs 125 MiB where haslo needs 35; a copy of a 15 MiB word 53 where
+// haslo needs 38 (60 and 45 on libc++); a copy of a 30 MiB word that
+// PRZESUN only looks at, 69 where haslo needs 55 (84 and 78 on libc++).
 TEST_F(Memory, NoInstructionCopiesTheTextOrItsWord)
 {
     within({
         {"a 24 MiB text, then one of each command",
-         repeat("DOPISZ " + mib(1) + "\n", 24) + "USUN x ZMIEN yz PRZESUN w DOPISZ q", 44},
-        {"DOPISZ of a 15 MiB word", "DOPISZ " + mib(15), 45},
-        {"ZMIEN of a 15 MiB word", "DOPISZ a ZMIEN " + mib(15), 45},
-        {"PRZESUN of a 30 MiB word", "PRZESUN " + mib(30), 62},
+         repeat("DOPISZ " + mib(1) + "\n", 24) + "USUN x ZMIEN yz PRZESUN w DOPISZ q", 44, 44},
+        {"DOPISZ of a 15 MiB word", "DOPISZ " + mib(15), 45, 52},
+        {"ZMIEN of a 15 MiB word", "DOPISZ a ZMIEN " + mib(15), 45, 52},
+        {"PRZESUN of a 30 MiB word", "PRZESUN " + mib(30), 62, 81},
     });
 }
 

@@ -1,0 +1,19 @@
+# haslo_need(PROGRAM PACKAGE WHAT): finds PROGRAM on PATH, where the build
+# and its tests will look for it, or stops
+# configuring at once with a message that names the Debian package that
+# brings it, so that a missing compiler or emulator is told here and not as
+# a failure of every test. WHAT says what the build needs it for.
+function(haslo_need program package what)
+  find_program(found ${program} NO_CACHE NO_DEFAULT_PATH PATHS ENV PATH)
+  if(NOT found)
+    message(FATAL_ERROR "This build needs ${program}, ${what}, and it was not found "
+      "on PATH. On Debian, it comes with:\n  apt install ${package}\n")
+  endif()
+endfunction()
+
+# Whether this build runs its tests, and so needs its emulator.
+if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+  set(HASLO_TESTED ON)
+else()
+  set(HASLO_TESTED OFF)
+endif()
