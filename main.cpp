@@ -6,6 +6,12 @@
 // commands DOPISZ, ZMIEN, USUN and PRZESUN in file order, ignores any other
 // command word, and prints the final text's length and the text itself.
 
+// haslo tells running out of memory by catching it; a WebAssembly build whose
+// exceptions cannot be caught would abort instead, with no word of why.
+#if defined(__EMSCRIPTEN__) && !defined(__wasm_exception_handling__)
+#error "build haslo for WebAssembly with -fwasm-exceptions"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>

@@ -1,9 +1,48 @@
 # The release archive, made by CPack: haslo-VERSION-PLATFORM.tar.gz, or .zip
 # for Windows, holding one directory of the same name. For Linux that holds
 # the tree `cmake --install` makes, to be unpacked into a prefix such as
-# /usr/local; for Windows, haslo.exe with its papers beside it.
+# /usr/local; for Windows, haslo.exe with its papers beside it, whose lines
+# end as Windows' do.
 
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  set(text_filter ${HASLO_CRLF})
+else()
+  set(text_filter)
+endif()
+
+# The README's links to the checkout's other papers, and its picture, name
+# the source archive, where they are, since the archive holds only the
+# README.
+set(source_archive ${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
+haslo_install_filtered(README.md README.source.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter} sed -E
+  -e "s#!\\[([^]]*)\\]\\(([^)]*)\\)#(\\1: the picture \\2 in the source archive, ${source_archive})#g"
+  -e "s#\\[([a-z]+/README\\.md)\\]\\(\\1[^)]*\\)#\\1 (in the source archive, ${source_archive})#g"
+  -e "s#\\[([^]]*)\\]\\(([a-z]+/README\\.md)[^)]*\\)#\\1 (\\2 in the source archive, ${source_archive})#g")
+haslo_install_filtered(LICENSE LICENSE.source LICENSE ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
+
+# The notices of what a statically linked haslo holds: the linker's map says
+# what that is (package/notices.cmake). A haslo linked dynamically holds
+# none of it: its libraries are the system's, with their own papers.
+if(HASLO_STATIC OR EMSCRIPTEN)
+  if(EMSCRIPTEN)
+    set(notices_from -DPACKAGES=emscripten)
+  else()
+    target_link_options(haslo PRIVATE -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/haslo.map)
+    set(notices_from -DMAP=${CMAKE_CURRENT_BINARY_DIR}/haslo.map)
+  endif()
+  add_custom_command(OUTPUT NOTICES.source
+    COMMAND ${CMAKE_COMMAND} ${notices_from} -DOUT=NOTICES.source
+      "-DNAME=${PROJECT_NAME} ${PROJECT_VERSION} for ${HASLO_PLATFORM}" -DSOURCE_ARCHIVE=${source_archive}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/package/notices.cmake
+    DEPENDS haslo ${CMAKE_CURRENT_SOURCE_DIR}/package/notices.cmake
+    VERBATIM)
+  add_custom_command(OUTPUT NOTICES
+    COMMAND ${text_filter} cat < NOTICES.source > NOTICES
+    DEPENDS NOTICES.source
+    VERBATIM)
+  add_custom_target(notices ALL DEPENDS NOTICES)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

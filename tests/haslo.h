@@ -88,6 +88,7 @@ std::string slurp(const fs::path &p)
 struct Start {
     std::string out = "";  // empty: a file of the fixture's, read back afterwards
     bool close_out = false;
+    bool reader_gone = false;  // standard output a pipe whose reader has gone
     rlim_t memory = RLIM_INFINITY;
     std::vector<fs::path> preload = {};
     std::vector<std::pair<std::string, std::string>> env = {};
@@ -175,7 +176,7 @@ protected:
     // cannot become haslo fails the test as that, not as a wrong outcome.
     pid_t start(const Start &how, const std::string &out, const std::string &err)
     {
-        std::vector<std::string> argv = haslo_command;
+        std::vector<std::string> argv = capped(how) ? tree::capped : haslo_command;
         if (how.unprivileged) {
             searchable();
             argv.back() = brought(argv.back());
@@ -225,7 +226,11 @@ protected:
             return "entering its directory";
         if (how.close_out)
             close(1);
-        const rlimit limit{how.memory, how.memory};
+        int pipe_ends[2];
+        if (how.reader_gone && (pipe(pipe_ends) != 0 || close(pipe_ends[0]) != 0 || dup2(pipe_ends[1], 1) < 0))
+            return "giving it a pipe";
+        const rlim_t memory = capped(how) ? RLIM_INFINITY : how.memory;
+        const rlimit limit{memory, memory};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             return "limiting its memory";
         if (!preload.empty())
@@ -239,6 +244,10 @@ protected:
         execvp(args[0], args);
         return nullptr;
     }
+
+    // Whether a run given a memory limit is of the build whose memory was
+    // capped instead, where no limit of the host's reaches haslo's memory.
+    static bool capped(const Start &how) { return how.memory != RLIM_INFINITY && !tree::capped.empty(); }
 
     // Whether a child of this process can become nobody, which a container
     // may not allow.

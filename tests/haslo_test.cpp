@@ -4,6 +4,7 @@
 
 #include "haslo.h"
 
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -194,32 +195,43 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
     }
 }
 
+// Node.js gives a closed standard output /dev/null before haslo starts, so
+// there the report is lost unseen, and the run succeeds. A reader that has
+// gone ends haslo by SIGPIPE, as it does other Unix tools; WebAssembly has
+// no signals, and Windows none of Unix's (Wine's C runtime then names the
+// failed write an invalid argument).
 TEST_F(Haslo, ReportThatCannotBeWrittenFails)
 {
     write("DOPISZ A");
     const struct {
         const char *what;
         Start how;
-        const char *reason;
+        std::string err;
+        int exit;
     } unwritable[] = {
-        {"full device", {"/dev/full"}, "No space left on device"},
-        {"closed output", {"/dev/null", true}, "Bad file descriptor"},
+        {"full device", {"/dev/full"}, told("standard output", "No space left on device"), 1},
+        {"closed output", {"/dev/null", true}, tree::wasm ? "" : told("standard output", "Bad file descriptor"),
+         tree::wasm ? 0 : 1},
+        {"reader gone", {"/dev/null", false, true},
+         tree::wasm ? told("standard output", "Broken pipe") : windows ? told("standard output", "Invalid argument") : "",
+         tree::wasm || windows ? 1 : 128 + SIGPIPE},
     };
     for (const auto &u : unwritable) {
         SCOPED_TRACE(u.what);
         const Outcome r = run(u.how);
-        EXPECT_EQ(r.err, told("standard output", u.reason));
-        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.err, u.err);
+        EXPECT_EQ(r.exit, u.exit);
     }
 }
 
 // Each line leaves in one write, so runs sharing a log never mix their lines.
 // Every program under Wine holds several descriptors of the one wineserver,
 // and a server held to the usual limit of 1024 open files turns some away,
-// or leaves them waiting, when a hundred start at once.
+// or leaves them waiting, when a hundred start at once; and each Node.js
+// takes tens of MiB.
 TEST_F(Haslo, LinesFromParallelRunsStayWhole)
 {
-    const int many = windows ? 50 : 200;
+    const int many = windows || tree::wasm ? 50 : 200;
     const std::string err = (root / "shared-err").string();
     std::vector<pid_t> runs;
     for (int i = 0; i < many; i++)
@@ -229,10 +241,12 @@ TEST_F(Haslo, LinesFromParallelRunsStayWhole)
     EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), many));
 }
 
-// The address space the tests of running out of memory give haslo, and why
-// it cannot be given so little here, if it cannot.
+// The address space the tests of running out of memory give haslo (on
+// WebAssembly, the memory of the build capped at as much), and why it cannot
+// be given so little here, if it cannot.
 const rlim_t small = 32 << 20;
 const char *const cramped = tree::sanitized ? "AddressSanitizer needs more address space than the limit allows"
+                            : tree::wasm    ? nullptr
                             : emulated      ? "the emulator needs more address space than the limit allows"
                                             : nullptr;
 
@@ -476,6 +490,9 @@ protected:
     void SetUp() override
     {
         Haslo::SetUp();
+        if (tree::wasm)
+            GTEST_SKIP() << "WebAssembly's memory is capped when haslo is built, not by a limit of the host's; "
+                            "only the build capped at 32 MiB is run";
         if (cramped)
             GTEST_SKIP() << cramped;
     }

@@ -1,0 +1,108 @@
+// The web page in a real browser: each test chooses a file in the page, as a
+// user would, and holds what the page's haslo wrote and returned against
+// the native haslo's run on the same file, byte for byte.
+
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { browser, native, replay, scratch, serve, where } from './harness.js';
+
+let server, origin, chromium, page;
+const outside = [];
+
+before(async () => {
+  ({ server, origin } = await serve());
+  chromium = await browser();
+  page = await chromium.newPage();
+  page.on('request', (r) => { if (!r.url().startsWith(origin) && !r.url().startsWith('blob:')) outside.push(r.url()); });
+  await page.goto(origin + '/page/');
+});
+
+after(async () => {
+  await chromium?.end();
+  server?.close();
+});
+
+// Runs the page on bytes and gives its outcome and the native one.
+async function both(bytes, on = page) {
+  const tree = scratch(bytes);
+  try {
+    return { web: await replay(on, tree.file), native: native(tree) };
+  } finally {
+    tree.remove();
+  }
+}
+
+function same(web, nat) {
+  assert.deepEqual(web.stdout, nat.stdout, 'standard output');
+  assert.equal(web.stderr.toString('latin1'), nat.stderr.toString('latin1'), 'standard error');
+  assert.equal(web.status, nat.status, 'exit status');
+}
+
+test('the sample gives the native report, byte for byte', async () => {
+  const sample = readFileSync(join(import.meta.dirname ?? '.', '../../excel/tavrok/Dane_2105/instrukcje.txt'));
+  const { web, native: nat } = await both(sample);
+  same(web, nat);
+  assert.equal(web.status, 0);
+  assert.match(web.stdout.toString('latin1'), /^1\.\t546\n4\.\tGYKY/);
+  assert.equal(await page.$eval('#length', (e) => e.textContent), '546');
+  assert.equal(await page.$eval('#exit', (e) => e.textContent), '0');
+  if (process.env.HASLO_SCREENSHOT)
+    await page.screenshot({ path: process.env.HASLO_SCREENSHOT, fullPage: true });
+});
+
+test('a byte-order mark is told, and the run still succeeds', async () => {
+  const { web, native: nat } = await both(Buffer.from('\xEF\xBB\xBFDOPISZ A DOPISZ B', 'latin1'));
+  same(web, nat);
+  assert.equal(web.status, 0);
+  assert.match(web.stderr.toString(), /UTF-8 byte-order mark/);
+  assert.match(await page.$eval('#errors', (e) => e.textContent), /UTF-8 byte-order mark/);
+});
+
+test('CR LF line ends and raw bytes pass as they do natively', async () => {
+  const bytes = Buffer.from('DOPISZ AB\r\nDOPISZ \x00\x7f\x80\xff\x1b[0m\r\nPRZESUN \x08DOPISZ \x08\r\nPRZESUN \x08', 'latin1');
+  const { web, native: nat } = await both(bytes);
+  same(web, nat);
+  assert.equal(web.status, 0);
+  // Bytes that do not print are shown by their code.
+  assert.match(await page.$eval('#text', (e) => e.textContent), /\u27e800\u27e9\u27e87F\u27e9\u27e880\u27e9\u27e8FF\u27e9/);
+});
+
+test('running out of memory in the capped page is told, with no report', async () => {
+  const capped = await chromium.newPage();
+  await capped.goto(origin + '/capped/');
+  const { web } = await both(Buffer.from('DOPISZ ' + 'w'.repeat(40 << 20)), capped);
+  assert.equal(web.stdout.length, 0);
+  assert.equal(web.stderr.toString(), 'haslo: out of memory\n');
+  assert.equal(web.status, 1);
+  await capped.close();
+});
+
+test('the page asks for nothing outside its own origin, and says so in its policy', async () => {
+  assert.deepEqual(outside, []);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+  assert.match(policy, /default-src 'self'/);
+  assert.doesNotMatch(policy, /https?:|\*/);
+});
+
+test('the page works by keyboard, has labels, and fits 320 px in dark mode', async () => {
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  await page.setViewport({ width: 320, height: 640 });
+  await page.goto(origin + '/page/');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'file');
+  assert.equal(await page.$eval('#file', (e) => e.labels.length), 1);
+  const { web } = await both(Buffer.from('DOPISZ ' + 'AB'.repeat(400)));
+  assert.equal(web.status, 0);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320), 'no sideways scrolling');
+  const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  const [r, g, b] = background.match(/\d+/g).map(Number);
+  assert.ok(r + g + b < 150, 'dark background: ' + background);
+  for (const id of ['save', 'copy']) {
+    await page.focus('#' + id);
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BUTTON');
+  }
+  if (process.env.HASLO_SCREENSHOT_NARROW)
+    await page.screenshot({ path: process.env.HASLO_SCREENSHOT_NARROW, fullPage: true });
+});

@@ -1,0 +1,130 @@
+// The page: takes an instruction file (chosen or dropped), runs haslo on it
+// in a fresh worker, and shows what haslo wrote and returned. For tests,
+// document.body.dataset.state is "running" during a run and "done" once it
+// has ended, and window.hasloLast holds exactly what haslo wrote and
+// returned: { stdout, stderr, status }.
+'use strict';
+
+const shown = 1 << 20;  // the most bytes of the text laid out
+const $ = (id) => document.getElementById(id);
+
+// How each byte of the text is laid out: printable ASCII as itself, any
+// other byte visibly, as its code (the text is bytes, not characters).
+const glyphs = Array.from({ length: 256 }, (_, b) =>
+  b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : null);
+
+// The text's bytes as nodes: runs of printable bytes as text, others marked.
+function laidOut(bytes) {
+  const nodes = document.createDocumentFragment();
+  let run = '';
+  for (const b of bytes) {
+    if (glyphs[b] !== null) {
+      run += glyphs[b];
+      continue;
+    }
+    nodes.append(run);
+    run = '';
+    const mark = document.createElement('span');
+    mark.className = 'byte';
+    mark.title = 'byte 0x' + b.toString(16).padStart(2, '0').toUpperCase();
+    mark.textContent = '\u27e8' + b.toString(16).padStart(2, '0').toUpperCase() + '\u27e9';
+    nodes.append(mark);
+  }
+  nodes.append(run);
+  return nodes;
+}
+
+// The report's parts: its length line's number and the text after "4.\t".
+function parts(stdout) {
+  const head = new TextDecoder('latin1').decode(stdout.subarray(0, 64));
+  const m = /^1\.\t(\d+)\r?\n4\.\t/.exec(head);
+  return m ? { length: m[1], text: stdout.subarray(m[0].length) } : null;
+}
+
+// The state the page is in, for people and for tests.
+function state(name, status) {
+  document.body.dataset.state = name;
+  $('status').textContent = status;
+}
+
+// Shows a run's outcome.
+function show(last, fileName) {
+  window.hasloLast = last;
+  const report = parts(last.stdout);
+  $('exit').textContent = String(last.status);
+  $('length').textContent = report ? report.length : '(no report)';
+  const text = report ? report.text : new Uint8Array(0);
+  $('text').replaceChildren(laidOut(text.subarray(0, shown)));
+  $('text-note').textContent = text.length > shown
+    ? 'The first MiB of ' + text.length + ' bytes; save the report for all of it. Bytes that do not print are shown by their code.'
+    : 'Bytes that do not print are shown by their code, as \u27e80A\u27e9.';
+  $('errors').textContent = new TextDecoder().decode(last.stderr) || '(nothing)';
+  $('save').onclick = () => save(last.stdout, fileName);
+  $('copy').onclick = () => copy(text);
+  $('save').disabled = last.stdout.length === 0;
+  $('copy').disabled = !report;
+  $('result').hidden = false;
+  state('done', 'haslo ended with exit status ' + last.status + (last.status === 0 ? '.' : ': see standard error below.'));
+}
+
+// Offers the exact report as a file.
+function save(stdout, fileName) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([stdout], { type: 'application/octet-stream' }));
+  a.download = fileName.replace(/\.[^.]*$/, '') + '-report.txt';
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+// Copies the text, read as UTF-8, to the clipboard.
+async function copy(text) {
+  try {
+    await navigator.clipboard.writeText(new TextDecoder().decode(text));
+    $('status').textContent = 'The text was copied.';
+  } catch (e) {
+    $('status').textContent = 'The text could not be copied: ' + e.message;
+  }
+}
+
+// Runs haslo on the file in a worker of its own, which ends with the run.
+function replay(file) {
+  if (!file)
+    return;
+  state('running', 'Replaying ' + file.name + '\u2026');
+  $('result').hidden = true;
+  window.hasloLast = undefined;
+  const worker = new Worker('worker.js');
+  const failed = (why) => {
+    worker.terminate();
+    $('result').hidden = true;
+    document.body.dataset.failed = why;
+    state('done', 'The run failed in the browser: ' + why);
+  };
+  worker.onmessage = (event) => {
+    worker.terminate();
+    if (event.data.failed)
+      failed(event.data.failed + ' (was the file changed or removed after it was chosen?)');
+    else
+      show(event.data, file.name);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    failed(event.message || 'its worker stopped');
+  };
+  worker.onmessageerror = () => failed('its worker sent what could not be read');
+  delete document.body.dataset.failed;
+  worker.postMessage(file);
+}
+
+$('file').addEventListener('change', () => replay($('file').files[0]));
+const drop = $('drop');
+drop.addEventListener('dragover', (e) => {
+  e.preventDefault();
+  drop.classList.add('over');
+});
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', (e) => {
+  e.preventDefault();
+  drop.classList.remove('over');
+  replay(e.dataTransfer.files[0]);
+});
