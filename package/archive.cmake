@@ -12,12 +12,11 @@ endif()
 
 # The README's links to the checkout's other papers, and its picture, name
 # the source archive, where they are, since the archive holds only the
-# README.
+# README (package/readme.sed.in).
 set(source_archive ${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
-haslo_install_filtered(README.md README.source.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter} sed -E
-  -e "s#!\\[([^]]*)\\]\\(([^)]*)\\)#(\\1: the picture \\2 in the source archive, ${source_archive})#g"
-  -e "s#\\[([a-z]+/README\\.md)\\]\\(\\1[^)]*\\)#\\1 (in the source archive, ${source_archive})#g"
-  -e "s#\\[([^]]*)\\]\\(([a-z]+/README\\.md)[^)]*\\)#\\1 (\\2 in the source archive, ${source_archive})#g")
+configure_file(package/readme.sed.in readme.sed @ONLY)
+haslo_install_filtered(README.md README.source.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter}
+  sed -E -f ${CMAKE_CURRENT_BINARY_DIR}/readme.sed)
 haslo_install_filtered(LICENSE LICENSE.source LICENSE ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
 
 # The notices of what a statically linked haslo holds: the linker's map says
