@@ -49,8 +49,9 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${HASLO_PLATFORM})
-# haslo.exe comes stripped from the linker (see CMakeLists.txt).
-if(NOT WIN32)
+# haslo.exe comes stripped from the linker (see CMakeLists.txt), and strip
+# cannot read WebAssembly's haslo.js.
+if(NOT WIN32 AND NOT EMSCRIPTEN)
   set(CPACK_STRIP_FILES ON)
 endif()
 include(CPack)
