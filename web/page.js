@@ -102,7 +102,9 @@ function replay(file) {
   };
   worker.onmessage = (event) => {
     worker.terminate();
-    if (event.data.failed)
+    if (event.data.loading)
+      failed('haslo could not be loaded: ' + event.data.failed);
+    else if (event.data.failed)
       failed(event.data.failed + ' (was the file changed or removed after it was chosen?)');
     else
       show(event.data, file.name);

@@ -31,7 +31,8 @@ function joined(chunks) {
 self.onmessage = (event) => {
   const file = event.data;
   const out = sink(), err = sink();
-  const failed = (why) => self.postMessage({ failed: String(why && why.message || why) });
+  // What stopped the run, and whether haslo itself could not be loaded.
+  const failed = (why, loading = false) => self.postMessage({ failed: String(why && why.message || why), loading });
   self.Module = {
     noInitialRun: true,
     onRuntimeInitialized() {
@@ -57,6 +58,6 @@ self.onmessage = (event) => {
   try {
     importScripts('haslo-web.js');
   } catch (e) {
-    failed(e);
+    failed(e, true);
   }
 };

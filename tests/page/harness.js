@@ -29,8 +29,9 @@ function onPath(program) {
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// Serves the page on this machine's loopback: /page/ as it ships, and
-// /capped/ the same page with the haslo whose memory is capped at 32 MiB.
+// Serves the page on this machine's loopback: /page/ as it ships, /capped/
+// the same page with the haslo whose memory is capped at 32 MiB, and
+// /broken/ the page without its haslo, as a server that lost it would.
 export async function serve() {
   const server = createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
@@ -39,7 +40,8 @@ export async function serve() {
     let path = join(where.page, file);
     if (kind === 'capped' && file.startsWith('haslo-web'))
       path = join(where.capped, file === 'haslo-web.js' ? 'haslo-web-capped.js' : file);
-    if (!['page', 'capped'].includes(kind) || file.includes('..') || !existsSync(path)) {
+    const lost = kind === 'broken' && file.startsWith('haslo-web');
+    if (!['page', 'capped', 'broken'].includes(kind) || lost || file.includes('..') || !existsSync(path)) {
       response.writeHead(404).end();
       return;
     }

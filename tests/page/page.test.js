@@ -4,7 +4,7 @@
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { browser, native, replay, scratch, serve, where } from './harness.js';
 
@@ -77,6 +77,29 @@ test('running out of memory in the capped page is told, with no report', async (
   assert.equal(web.stderr.toString(), 'haslo: out of memory\n');
   assert.equal(web.status, 1);
   await capped.close();
+});
+
+// A run that fails in the browser says so, and ends: the page never waits
+// on a worker that will not answer.
+test('a run that fails in the browser is told, and ends', async () => {
+  // The file changed after it was chosen: the browser refuses to read it.
+  const tree = scratch(Buffer.from('DOPISZ A'));
+  try {
+    await replay(page, tree.file);
+    writeFileSync(tree.file, 'DOPISZ ABC DOPISZ D');
+    await page.evaluate(() => { document.body.dataset.state = 'chosen'; replay(document.getElementById('file').files[0]); });
+    await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 60000 });
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^The run failed in the browser: /);
+    assert.equal(await page.evaluate(() => window.hasloLast), undefined);
+  } finally {
+    tree.remove();
+  }
+  // The server has lost haslo itself.
+  const broken = await chromium.newPage();
+  await broken.goto(origin + '/broken/');
+  await assert.rejects(both(Buffer.from('DOPISZ A'), broken), /the run failed in the browser/);
+  assert.match(await broken.$eval('#status', (e) => e.textContent), /^The run failed in the browser: haslo could not be loaded: /);
+  await broken.close();
 });
 
 test('the page asks for nothing outside its own origin, and says so in its policy', async () => {
