@@ -157,9 +157,9 @@ bool zajete = false;
 // Finds the instruction file's size, leaving plik at its start.
 void zmierz()
 {
-    const std::streamoff koniec = plik.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-    if (koniec > 0 && plik.rdbuf()->pubseekpos(0, std::ios::in) == 0)
-        rozmiar = koniec;
+    const std::streamoff dlugosc = plik.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+    if (dlugosc > 0 && plik.rdbuf()->pubseekpos(0, std::ios::in) == 0)
+        rozmiar = dlugosc;
 }
 
 // The size below which a text grows as it goes: moving it costs little, and
