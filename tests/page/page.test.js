@@ -102,6 +102,18 @@ test('a run that fails in the browser is told, and ends', async () => {
   await broken.close();
 });
 
+test('a file dropped on the page is replayed as a chosen one is', async () => {
+  await page.evaluate(() => {
+    document.body.dataset.state = 'chosen';
+    const dropped = new DataTransfer();
+    dropped.items.add(new File(['DOPISZ AB ZMIEN C'], 'dropped.txt'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 60000 });
+  const last = await page.evaluate(() => new TextDecoder().decode(window.hasloLast.stdout));
+  assert.equal(last, '1.\t2\n4.\tAC');
+});
+
 test('the page asks for nothing outside its own origin, and says so in its policy', async () => {
   assert.deepEqual(outside, []);
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
