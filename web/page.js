@@ -93,13 +93,21 @@ function replay(file) {
   state('running', 'Replaying ' + file.name + '\u2026');
   $('result').hidden = true;
   window.hasloLast = undefined;
-  const worker = new Worker('worker.js');
+  let worker = null;
   const failed = (why) => {
-    worker.terminate();
+    worker?.terminate();
     $('result').hidden = true;
     document.body.dataset.failed = why;
     state('done', 'The run failed in the browser: ' + why);
   };
+  delete document.body.dataset.failed;
+  try {
+    worker = new Worker('worker.js');
+  } catch (e) {
+    // A page opened straight from disk may not start a worker.
+    failed('its worker could not be started (' + e.message + '); open the page through a web server');
+    return;
+  }
   worker.onmessage = (event) => {
     worker.terminate();
     if (event.data.loading)
@@ -114,7 +122,6 @@ function replay(file) {
     failed(event.message || 'its worker stopped');
   };
   worker.onmessageerror = () => failed('its worker sent what could not be read');
-  delete document.body.dataset.failed;
   worker.postMessage(file);
 }
 

@@ -100,6 +100,12 @@ test('a run that fails in the browser is told, and ends', async () => {
   await assert.rejects(both(Buffer.from('DOPISZ A'), broken), /the run failed in the browser/);
   assert.match(await broken.$eval('#status', (e) => e.textContent), /^The run failed in the browser: haslo could not be loaded: /);
   await broken.close();
+  // The page opened straight from disk, where it may not start a worker.
+  const local = await chromium.newPage();
+  await local.goto('file://' + join(where.page, 'index.html'));
+  await assert.rejects(both(Buffer.from('DOPISZ A'), local), /the run failed in the browser/);
+  assert.match(await local.$eval('#status', (e) => e.textContent), /open the page through a web server/);
+  await local.close();
 });
 
 test('a file dropped on the page is replayed as a chosen one is', async () => {
