@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -108,6 +109,15 @@ void ostrzez(std::string_view co, std::string_view czemu = {})
     std::cerr.write(linia, static_cast<std::streamsize>(n));
 }
 
+// Tells that memory ran out, and gives the exit status that says so. A text
+// longer than a string can hold (max_size, which a file can pass where
+// size_t is 32 bits) has run out of memory too.
+int zabraklo()
+{
+    ostrzez("out of memory");
+    return 1;
+}
+
 // Says that memory ran out, as main does, when that is why the run ends;
 // anything else ends it as the C++ library would have.
 void porzuc()
@@ -116,8 +126,9 @@ void porzuc()
         try {
             std::rethrow_exception(e);
         } catch (const std::bad_alloc &) {
-            ostrzez("out of memory");
-            std::_Exit(1);
+            std::_Exit(zabraklo());
+        } catch (const std::length_error &) {
+            std::_Exit(zabraklo());
         } catch (...) {
         }
     }
@@ -183,8 +194,14 @@ void miejsce(std::string &haslo, std::size_t slowo)
         rozmiar = 0;
         return;
     }
+    // The rest of the file may be more than a string can hold, and, where
+    // size_t is 32 bits, more than it can count; no text outgrows max_size.
+    const auto reszta = static_cast<std::uintmax_t>(rozmiar - std::min(tu, rozmiar));
+    const std::size_t najwiecej = haslo.max_size();
+    if (potrzeba >= najwiecej)
+        return;
     try {
-        haslo.reserve(potrzeba + static_cast<std::size_t>(rozmiar - std::min(tu, rozmiar)));
+        haslo.reserve(potrzeba + static_cast<std::size_t>(std::min<std::uintmax_t>(reszta, najwiecej - potrzeba)));
         zajete = true;
     } catch (const std::bad_alloc &) {
         rozmiar = 0;
@@ -193,20 +210,40 @@ void miejsce(std::string &haslo, std::size_t slowo)
     }
 }
 
+// Whether this C++ library may give the end of the file for a read that
+// failed. libstdc++ throws instead (see main); libc++ does not.
+#ifdef __GLIBCXX__
+constexpr bool ukrywa = false;
+#else
+constexpr bool ukrywa = true;
+#endif
+
 // Whether plik has met what looked like the end of the file, and was asked
 // whether that was the end.
 bool dotarl = false;
 
 // What the end plik met was, once asked: 0 for the end of the file, or the
-// error of a read that failed. libstdc++ throws on a failed read (see main),
-// but other libraries give the end of the file instead. A read from the same
-// place once more then fails again, or finds what the failed one did not; at
-// the true end it finds nothing, and no error.
+// error of a read that failed. Where the library hides a failed read, it
+// reads through the C library, whose end of file stays once met: a read from
+// the same place once more then fails again, or finds what the failed one
+// did not; at the true end it reads nothing, and finds no error.
 int koniec()
 {
+    if (!ukrywa)
+        return 0;
     errno = 0;
     const bool dalej = plik.rdbuf()->sgetc() != std::char_traits<char>::eof();
     return errno ? errno : dalej ? EIO : 0;
+}
+
+// Whether the word just read was cut short. A word ends at whitespace or
+// at the end of the file; extraction also stops at the most a string holds,
+// which where size_t is 32 bits (1 GiB) a file can pass.
+bool uciety()
+{
+    const int dalej = plik.good() ? plik.rdbuf()->sgetc() : std::char_traits<char>::eof();
+    return dalej != std::char_traits<char>::eof() &&
+           std::string_view(" \t\n\v\f\r").find(static_cast<char>(dalej)) == std::string_view::npos;
 }
 
 // Reads the next instruction into dane. A read error may have cut the pair
@@ -216,7 +253,11 @@ void czytaj(std::string (&dane)[2])
 {
     int blad = 0;
     try {
-        plik >> dane[0] >> dane[1];
+        for (std::string &slowo : dane) {
+            plik >> slowo;
+            if (uciety())
+                throw std::length_error("a word longer than a string holds");
+        }
         if (plik.eof() && !std::exchange(dotarl, true))
             blad = koniec();
     } catch (const std::ios_base::failure &e) {
@@ -300,6 +341,24 @@ std::string odtworz()
     }
 }
 
+// An argument as the one line shows it: a control character becomes \xHH,
+// and a backslash \\, so that the line stays one and reads back as it was.
+std::string pokaz(std::string_view arg)
+{
+    const char *const cyfry = "0123456789abcdef";
+    std::string widac;
+    for (const char z : arg) {
+        const auto kod = static_cast<unsigned char>(z);
+        if (z == '\\')
+            widac += "\\\\";
+        else if (kod < 0x20 || kod == 0x7f)
+            widac.append({'\\', 'x', cyfry[kod >> 4], cyfry[kod & 15]});
+        else
+            widac += z;
+    }
+    return widac;
+}
+
 // Tells that the arguments given are ignored, and which file is read instead:
 // a report of another file than the one named would pass for the right one.
 // A long list is cut, so that the line keeps its end.
@@ -309,7 +368,7 @@ void argumenty(int argc, char **argv)
         return;
     std::string co;
     for (int i = 1; i < argc; i++)
-        co.append(i > 1 ? " " : "").append(argv[i]);
+        co.append(i > 1 ? " " : "").append(pokaz(argv[i]));
     if (co.size() > 200)
         co.replace(196, std::string::npos, "...");
     ostrzez("arguments are ignored (" + co + ")", std::string("the instructions are always read from ") + sciezka);
@@ -336,6 +395,7 @@ try {
     }
     return zawiodl ? 1 : 0;
 } catch (const std::bad_alloc &) {
-    ostrzez("out of memory");
-    return 1;
+    return zabraklo();
+} catch (const std::length_error &) {
+    return zabraklo();
 }

@@ -3,6 +3,11 @@
 # configuring at once with a message that names the Debian package that
 # brings it, so that a missing compiler or emulator is told here and not as
 # a failure of every test. WHAT says what the build needs it for.
+#
+# A toolchain file names its emulator's program and package in
+# HASLO_EMULATOR_NEEDS; only a build with tests asks for it (CMakeLists.txt),
+# since toolchain files are read again in CMake's compiler checks, where
+# nothing says whether tests are built.
 function(haslo_need program package what)
   find_program(found ${program} NO_CACHE NO_DEFAULT_PATH PATHS ENV PATH)
   if(NOT found)
@@ -11,9 +16,3 @@ function(haslo_need program package what)
   endif()
 endfunction()
 
-# Whether this build runs its tests, and so needs its emulator.
-if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
-  set(HASLO_TESTED ON)
-else()
-  set(HASLO_TESTED OFF)
-endif()

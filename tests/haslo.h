@@ -229,9 +229,10 @@ protected:
         int pipe_ends[2];
         if (how.reader_gone && (pipe(pipe_ends) != 0 || close(pipe_ends[0]) != 0 || dup2(pipe_ends[1], 1) < 0))
             return "giving it a pipe";
-        const rlim_t memory = capped(how) ? RLIM_INFINITY : how.memory;
-        const rlimit limit{memory, memory};
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
+        // Only a limit the test asks for is set: the one haslo is run under
+        // may be lower than no limit, and cannot be raised.
+        const rlimit limit{how.memory, how.memory};
+        if (how.memory != RLIM_INFINITY && !capped(how) && setrlimit(RLIMIT_AS, &limit) != 0)
             return "limiting its memory";
         if (!preload.empty())
             setenv("LD_PRELOAD", preload.c_str(), 1);
@@ -264,6 +265,24 @@ protected:
     {
         int status = 0;
         waitpid(pid, &status, 0);
+        return exit_status(status);
+    }
+
+    // The exit status of a started run that ends within seconds, or -1 while
+    // it goes on.
+    static int finish_within(pid_t pid, int seconds)
+    {
+        int status = 0;
+        for (int tick = 0; tick < seconds * 100; tick++) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return exit_status(status);
+            usleep(10000);
+        }
+        return -1;
+    }
+
+    static int exit_status(int status)
+    {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 

@@ -4,6 +4,7 @@
 
 #include "haslo.h"
 
+#include <algorithm>
 #include <csignal>
 #include <random>
 #include <thread>
@@ -182,6 +183,10 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
         {"a file's name", {"my-instructions.txt"}, "my-instructions.txt"},
         {"options", {"--help", "--version"}, "--help --version"},
         {"an empty argument", {""}, ""},
+        {"control characters and a backslash", {"a\nb", "c\\d\x1b[0m", "\t\x7f"}, "a\\x0ab c\\\\d\\x1b[0m \\x09\\x7f"},
+        {"a list of 200 bytes", {std::string(100, 'x'), std::string(99, 'y')},
+         std::string(100, 'x') + " " + std::string(99, 'y')},
+        {"a list of 201 bytes", {std::string(201, 'x')}, std::string(196, 'x') + "..."},
         {"a list too long for one line", {std::string(150, 'x'), std::string(150, 'y')},
          std::string(150, 'x') + " " + std::string(45, 'y') + "..."},
     };
@@ -273,6 +278,39 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
     }
 }
 
+// Where size_t is 32 bits, a file can pass what a string holds: libstdc++
+// there reads a word of at most 2^30 - 1 bytes, and holds a text of at most
+// 2^31 - 1. A longer word or text is told as running out of memory.
+TEST_F(Haslo, TextLongerThanAStringHoldsIsOutOfMemory)
+{
+    if (!tree::narrow)
+        GTEST_SKIP() << "only where size_t is 32 bits can a file hold more than a string";
+    const std::size_t word = (std::size_t{1} << 30) - 1, text = (std::size_t{1} << 31) - 1;
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::size_t>> words;  // each command with its word's length
+    } toolong[] = {
+        {"one word", {{"DOPISZ", word + 1}}},
+        {"a text of three words", {{"DOPISZ", word - 1}, {"DOPISZ", word - 1}, {"DOPISZ", text - 2 * (word - 1) + 1}}},
+    };
+    const std::string block(1 << 20, 'w');
+    for (const auto &t : toolong) {
+        SCOPED_TRACE(t.what);
+        std::ofstream f(file, std::ios::binary);
+        for (const auto &[command, length] : t.words) {
+            f << command << ' ';
+            for (std::size_t left = length; left > 0; left -= std::min(left, block.size()))
+                f.write(block.data(), static_cast<std::streamsize>(std::min(left, block.size())));
+            f << '\n';
+        }
+        f.close();
+        const Outcome r = run();
+        EXPECT_EQ(r.out.size(), 0) << "a report, or part of one";  // printed whole, it would be 1 GiB
+        EXPECT_EQ(r.err, told("out of memory"));
+        EXPECT_EQ(r.exit, 1);
+    }
+}
+
 // A file larger than the address space may still leave a text that asks for
 // room, longer than 1 MiB: the room for it and the rest of the file cannot
 // be had, and is done without, silently.
@@ -288,18 +326,66 @@ TEST_F(Haslo, FileLargerThanMemoryIsReplayedWithoutRoom)
     EXPECT_EQ(r.exit, 0);
 }
 
+// Opens a FIFO for writing once a reader has opened it, or gives up after
+// 30 s, so that a haslo that never opens it fails its test instead of
+// hanging it. -1 when it gave up.
+int open_when_read(const fs::path &fifo)
+{
+    for (int tick = 0; tick < 3000; tick++) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO)
+            return fd;
+        usleep(10000);
+    }
+    return -1;
+}
+
 // A FIFO has no size to make room for; it is read like any file.
 TEST_F(Haslo, FifoIsReadLikeAFile)
 {
     if (windows)
         GTEST_SKIP() << "Windows has no FIFOs";
     ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
-    std::thread writer([this] { std::ofstream(file, std::ios::binary) << "DOPISZ AB\nZMIEN CD"; });
+    bool written = false;
+    std::thread writer([&] {
+        const std::string text = "DOPISZ AB\nZMIEN CD";
+        const int fd = open_when_read(file);
+        written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0)
+            close(fd);
+    });
     const Outcome r = run();
     writer.join();
-    EXPECT_EQ(r.out, report("ACD"));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit, 0);
+    EXPECT_TRUE(written) << "haslo never opened the FIFO";
+    EXPECT_EQ(r, (Outcome{report("ACD"), "", 0}));
+}
+
+// A terminal, like a FIFO, may give more after an end of input: haslo reads
+// to the first end and no further, so one Ctrl-D ends the input, and what is
+// typed after it is neither waited for, nor read, nor taken for a failure.
+TEST_F(Haslo, TerminalIsReadToTheFirstEnd)
+{
+    if (windows)
+        GTEST_SKIP() << "Wine's haslo reads no Unix terminal";
+    const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    fs::create_symlink(ptsname(pty), file);
+    const auto type = [&](const std::string &keys) {
+        ASSERT_EQ(::write(pty, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
+    const std::string out = (root / "out").string(), err = (root / "err").string();
+    std::ofstream{err};
+    // Ctrl-D after a word ends the line there; another then ends the input.
+    type("DOPISZ AB\nDOPISZ CD\x04\x04");
+    const pid_t pid = start({}, out, err);
+    int exit = finish_within(pid, 10);
+    type("DOPISZ EF\n\x04\x04\x04");
+    if (exit < 0)
+        exit = finish(pid);
+    close(pty);
+    EXPECT_EQ((Outcome{slurp(out), slurp(err), exit}), (Outcome{report("ABCD"), "", 0}));
 }
 
 TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
@@ -354,6 +440,7 @@ TEST_F(Haslo, ByteOrderMarkIsTold)
         {"a first word from byte FE", "\xFE" "DOPISZ A", nullptr},
         {"a mark's bytes on a later command word", "DOPISZ A \xFF\xFE" "DOPISZ B", nullptr},
         {"part of a mark", "\xEF\xBB" "DOPISZ A", nullptr},
+        {"part of a UTF-32BE mark", "\0\0\xFE" "A DOPISZ B"s, nullptr},
     };
     for (const auto &m : marks) {
         SCOPED_TRACE(m.what);
@@ -395,13 +482,22 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
         {"inside a word longer than one read", big, 2 << 20, ""},
         {"inside the pair after a long one", big, big.size() - 2, std::string(3 << 20, 'w')},
     };
+    // A failure that a read once more at the same place would not meet again
+    // is told all the same, wherever the file has more to give.
     for (const auto &c : cuts) {
-        SCOPED_TRACE(c.what);
-        write(c.file);
-        const Outcome r = run({.preload = {read_fails}, .env = {{"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}});
-        EXPECT_EQ(r.out, report(c.text));
-        EXPECT_EQ(r.err, told(sciezka, "Input/output error"));
-        EXPECT_EQ(r.exit, 1);
+        for (const bool once : {false, true}) {
+            if (once && c.after == c.file.size())
+                continue;
+            SCOPED_TRACE(c.what + (once ? " (once)"s : ""s));
+            write(c.file);
+            Start how{.preload = {read_fails}, .env = {{"HASLO_READ_FAILS_AFTER", std::to_string(c.after)}}};
+            if (once)
+                how.env.emplace_back("HASLO_READ_FAILS_ONCE", "1");
+            const Outcome r = run(how);
+            EXPECT_EQ(r.out, report(c.text));
+            EXPECT_EQ(r.err, told(sciezka, "Input/output error"));
+            EXPECT_EQ(r.exit, 1);
+        }
     }
 }
 

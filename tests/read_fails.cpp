@@ -1,7 +1,8 @@
 // LD_PRELOAD shim: reading any file but the standard streams fails with EIO
 // at the file's byte HASLO_READ_FAILS_AFTER and beyond, the way a disk going
 // bad under a file does; what comes before reads as usual, however often it
-// is read. libstdc++ reads with read(2); libc++ reads through stdio's fread,
+// is read. With HASLO_READ_FAILS_ONCE set, only the first read there fails,
+// and the next finds the bytes, as after a fault that passed. libstdc++ reads with read(2); libc++ reads through stdio's fread,
 // which calls the C library's read from inside, out of a shim's reach, so
 // both are taken here.
 
@@ -17,15 +18,18 @@
 namespace {
 const char *const after = std::getenv("HASLO_READ_FAILS_AFTER");
 const off_t bad = after ? static_cast<off_t>(std::strtoull(after, nullptr, 10)) : 0;
+const bool once = std::getenv("HASLO_READ_FAILS_ONCE");
+bool failed = false;
 
 // Whether reads of fd are the ones to fail.
-bool failing(int fd) { return after && fd > 2; }
+bool failing(int fd) { return after && fd > 2 && !(once && failed); }
 
 // How many bytes a read at byte at may take, up to count; 0 with errno set
 // where it must fail.
 std::size_t allowed(off_t at, std::size_t count)
 {
     if (at >= bad) {
+        failed = true;
         errno = EIO;
         return 0;
     }
