@@ -14,10 +14,12 @@ endif()
 # the source archive, where they are, since the archive holds only the
 # README (package/readme.sed.in).
 set(source_archive ${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
-configure_file(package/readme.sed.in readme.sed @ONLY)
-haslo_install_filtered(README.md README.source.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter}
-  sed -E -f ${CMAKE_CURRENT_BINARY_DIR}/readme.sed)
-haslo_install_filtered(LICENSE LICENSE.source LICENSE ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
+if(NOT EMSCRIPTEN)
+  configure_file(package/readme.sed.in readme.sed @ONLY)
+  haslo_install_filtered(README.md README.source.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter}
+    sed -E -f ${CMAKE_CURRENT_BINARY_DIR}/readme.sed)
+  haslo_install_filtered(LICENSE LICENSE.source LICENSE ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
+endif()
 
 # The notices of what a statically linked haslo holds: the linker's map says
 # what that is (package/notices.cmake). A haslo linked dynamically holds
@@ -40,7 +42,14 @@ if(HASLO_STATIC OR EMSCRIPTEN)
     DEPENDS NOTICES.source
     VERBATIM)
   add_custom_target(notices ALL DEPENDS NOTICES)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(NOT EMSCRIPTEN)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
+endif()
+
+# WebAssembly's artefacts are wasm/wasm.cmake's, which take NOTICES from here.
+if(EMSCRIPTEN)
+  return()
 endif()
 
 if(WIN32)

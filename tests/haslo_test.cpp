@@ -229,6 +229,49 @@ TEST_F(Haslo, ReportThatCannotBeWrittenFails)
     }
 }
 
+// Each line leaves in one write, so runs sharing a log never mix their
+// lines: every write to standard error, seen as it is made, is one whole
+// line, wherever that line comes from.
+TEST_F(Haslo, EachLineLeavesInOneWrite)
+{
+    if (writes_seen.empty())
+        GTEST_SKIP() << unpreloadable;
+    // A word too long to be kept inside a string, so that it allocates.
+    const std::string allocates = "DOPISZ " + std::string(40, 'w');
+    const struct {
+        const char *what;
+        const char *file;  // null: no instruction file
+        Start how;
+    } runs[] = {
+        {"arguments, and no file", nullptr, {.args = {"a", "b"}}},
+        {"a byte-order mark", "\xEF\xBB\xBF" "DOPISZ A", {}},
+        {"output that cannot be written", "DOPISZ A", {"/dev/full"}},
+        {"a read that fails", "DOPISZ A DOPISZ B",
+         {.preload = {read_fails}, .env = {{"HASLO_READ_FAILS_AFTER", "4"}}}},
+        {"memory that runs out", allocates.c_str(), {.preload = {new_fails}, .env = {{"HASLO_NEW_FAILS_AT", "1"}}}},
+    };
+    const fs::path log = root / "writes";
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.what);
+        fs::remove(file);
+        fs::remove(log);
+        if (r.file)
+            write(r.file);
+        Start how = r.how;
+        how.preload.push_back(writes_seen);
+        how.env.emplace_back("HASLO_WRITES_SEEN", log.string());
+        const Outcome o = run(how);
+        ASSERT_NE(o.err, "");
+        std::string records;
+        for (std::size_t at = 0; at < o.err.size();) {
+            const std::size_t end = o.err.find('\n', at) + 1;
+            records += std::to_string(end - at) + ":" + o.err.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(slurp(log), records);
+    }
+}
+
 // Each line leaves in one write, so runs sharing a log never mix their lines.
 // Every program under Wine holds several descriptors of the one wineserver,
 // and a server held to the usual limit of 1024 open files turns some away,
