@@ -5,7 +5,6 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 haslo_need(x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64 "the compiler for 64-bit Windows")
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
-haslo_need(mandoc mandoc "which makes the Windows manual")
 set(HASLO_EMULATOR_NEEDS wine "wine wine64")
 
 # Wine maps the data it shares with its server at a fixed address, which a

@@ -10,14 +10,16 @@ else()
   set(text_filter)
 endif()
 
-# The README's links to the checkout's other papers, and its picture, name
-# the source archive, where they are, since the archive holds only the
-# README (package/readme.sed.in).
+# The archive's README is for someone who holds only the archive: what is
+# in it, how to install and run it, and where its source is.
 set(source_archive ${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
 if(NOT EMSCRIPTEN)
-  configure_file(package/readme.sed.in readme.sed @ONLY)
-  haslo_install_filtered(README.md README.source.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter}
-    sed -E -f ${CMAKE_CURRENT_BINARY_DIR}/readme.sed)
+  if(WIN32)
+    set(readme package/README.windows.md.in)
+  else()
+    set(readme package/README.linux.md.in)
+  endif()
+  haslo_install_filtered(${readme} README.archive.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
   haslo_install_filtered(LICENSE LICENSE.source LICENSE ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
 endif()
 

@@ -664,7 +664,9 @@ const std::string short_text = std::string(40, 'A');
 // text outgrows a string's own few bytes, or room taken for the argument of
 // a command that never lengthens the text, makes these run out. On
 // libstdc++ haslo needs 31, 59 and 55 MiB, those faults 38, 70 and 70; on
-// libc++ 42, 50 and 42 against 54.
+// libc++ 42, 50 and 42 against 54. Room taken for a text that still fits
+// its capacity makes the last run out: haslo needs 56 MiB on libstdc++ and
+// 44 on libc++, the fault 72 and 56.
 TEST_F(Memory, RoomAsksOnlyForWhatTheTextCanStillBecome)
 {
     within({
@@ -677,6 +679,11 @@ TEST_F(Memory, RoomAsksOnlyForWhatTheTextCanStillBecome)
          "DOPISZ " + short_text + " PRZESUN " + mib(2) + " NIC " + mib(20), 62, 48},
         {"an ignored 2 MiB word, then a 20 MiB one", "DOPISZ " + short_text + " NIC " + mib(2) + " NIC " + mib(20),
          62, 48},
+        // The text passes 1 MiB inside the capacity it grew to, and needs no room.
+        {"a text past 1 MiB that fits its capacity, then a 20 MiB ignored word",
+         "DOPISZ " + std::string(900 << 10, 'a') + " DOPISZ " + std::string(60 << 10, 'b') + " DOPISZ " +
+             std::string(100 << 10, 'c') + " NIC " + mib(20),
+         64, 50},
     });
 }
 

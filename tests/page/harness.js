@@ -11,11 +11,13 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const top = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+// The version, from the one place it is written.
+const version = readFileSync(join(top, 'CMakeLists.txt'), 'utf8').match(/^project\(haslo VERSION ([0-9.]+)$/m)[1];
 
 // Where the page and the native haslo it is held against are: the wasm and
 // test builds' own, unless the environment names others.
 export const where = {
-  page: process.env.HASLO_PAGE ?? join(top, 'build/wasm/haslo-1.0.0-web'),
+  page: process.env.HASLO_PAGE ?? join(top, `build/wasm/haslo-${version}-web`),
   capped: process.env.HASLO_PAGE_CAPPED ?? join(top, 'build/wasm'),
   native: process.env.HASLO_NATIVE ?? join(top, 'build/test/haslo'),
   chromium: process.env.CHROMIUM ?? onPath('chromium'),
