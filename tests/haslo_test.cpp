@@ -253,6 +253,9 @@ TEST_F(Haslo, EachLineLeavesInOneWrite)
     const fs::path log = root / "writes";
     for (const auto &r : runs) {
         SCOPED_TRACE(r.what);
+        // AddressSanitizer's own operator new cannot be replaced by a preloaded one.
+        if (tree::sanitized && std::count(r.how.preload.begin(), r.how.preload.end(), new_fails))
+            continue;
         fs::remove(file);
         fs::remove(log);
         if (r.file)
