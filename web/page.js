@@ -41,30 +41,42 @@ function parts(stdout) {
   return m ? { length: m[1], text: stdout.subarray(m[0].length) } : null;
 }
 
-// The state the page is in, for people and for tests.
-function state(name, status) {
+// The state the page is in, for people and for tests; bad marks a run that
+// failed, in the browser or in haslo.
+function state(name, status, bad = false) {
   document.body.dataset.state = name;
   $('status').textContent = status;
+  $('status').classList.toggle('bad', bad);
+}
+
+// What the note above the text says: the first MiB is shown, and bytes
+// that do not print are shown by their code, as the first of them is.
+function note(text) {
+  const odd = text.subarray(0, shown).find((b) => glyphs[b] === null);
+  const codes = odd === undefined ? ''
+    : 'Bytes that do not print are shown by their code, as \u27e8' + odd.toString(16).padStart(2, '0').toUpperCase() + '\u27e9.';
+  const cut = text.length > shown ? 'The first MiB of ' + text.length + ' bytes; save the report for all of it. ' : '';
+  return cut + codes;
 }
 
 // Shows a run's outcome.
 function show(last, fileName) {
   window.hasloLast = last;
   const report = parts(last.stdout);
+  $('name').textContent = fileName;
   $('exit').textContent = String(last.status);
   $('length').textContent = report ? report.length : '(no report)';
   const text = report ? report.text : new Uint8Array(0);
   $('text').replaceChildren(laidOut(text.subarray(0, shown)));
-  $('text-note').textContent = text.length > shown
-    ? 'The first MiB of ' + text.length + ' bytes; save the report for all of it. Bytes that do not print are shown by their code.'
-    : 'Bytes that do not print are shown by their code, as \u27e80A\u27e9.';
+  $('text-note').textContent = note(text);
   $('errors').textContent = new TextDecoder().decode(last.stderr) || '(nothing)';
   $('save').onclick = () => save(last.stdout, fileName);
   $('copy').onclick = () => copy(text);
   $('save').disabled = last.stdout.length === 0;
   $('copy').disabled = !report;
   $('result').hidden = false;
-  state('done', 'haslo ended with exit status ' + last.status + (last.status === 0 ? '.' : ': see standard error below.'));
+  state('done', 'haslo ended with exit status ' + last.status + (last.status === 0 ? '.' : ': see standard error below.'),
+    last.status !== 0);
 }
 
 // Offers the exact report as a file.
@@ -86,19 +98,31 @@ async function copy(text) {
   }
 }
 
-// Runs haslo on the file in a worker of its own, which ends with the run.
+// The worker of the run going on, if one is: only its answer is shown.
+let current = null;
+
+// Ends the run going on, if one is; nothing it would say is shown.
+function stop() {
+  current?.terminate();
+  current = null;
+  $('cancel').hidden = true;
+}
+
+// Runs haslo on the file in a worker of its own, which ends with the run,
+// and ends the run before it.
 function replay(file) {
   if (!file)
     return;
+  stop();
   state('running', 'Replaying ' + file.name + '\u2026');
   $('result').hidden = true;
   window.hasloLast = undefined;
   let worker = null;
   const failed = (why) => {
-    worker?.terminate();
+    stop();
     $('result').hidden = true;
     document.body.dataset.failed = why;
-    state('done', 'The run failed in the browser: ' + why);
+    state('done', 'The run failed in the browser: ' + why, true);
   };
   delete document.body.dataset.failed;
   try {
@@ -108,31 +132,51 @@ function replay(file) {
     failed('its worker could not be started (' + e.message + '); open the page through a web server');
     return;
   }
-  worker.onmessage = (event) => {
-    worker.terminate();
+  current = worker;
+  $('cancel').hidden = false;
+  const mine = (handler) => (event) => {
+    if (worker === current)
+      handler(event);
+  };
+  worker.onmessage = mine((event) => {
+    stop();
     if (event.data.loading)
       failed('haslo could not be loaded: ' + event.data.failed);
     else if (event.data.failed)
       failed(event.data.failed + ' (was the file changed or removed after it was chosen?)');
     else
       show(event.data, file.name);
-  };
-  worker.onerror = (event) => {
+  });
+  worker.onerror = mine((event) => {
     event.preventDefault();
     failed(event.message || 'its worker stopped');
-  };
-  worker.onmessageerror = () => failed('its worker sent what could not be read');
+  });
+  worker.onmessageerror = mine(() => failed('its worker sent what could not be read'));
   worker.postMessage(file);
 }
 
-$('file').addEventListener('change', () => replay($('file').files[0]));
+$('cancel').addEventListener('click', () => {
+  stop();
+  state('done', 'The run was cancelled.');
+});
+// The input is emptied once its file is taken, so that the same file chosen
+// again, edited or not, runs again.
+$('file').addEventListener('change', () => {
+  const file = $('file').files[0];
+  $('file').value = '';
+  replay(file);
+});
+// A file dropped anywhere on the page is taken.
 const drop = $('drop');
-drop.addEventListener('dragover', (e) => {
+document.addEventListener('dragover', (e) => {
   e.preventDefault();
   drop.classList.add('over');
 });
-drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-drop.addEventListener('drop', (e) => {
+document.addEventListener('dragleave', (e) => {
+  if (!e.relatedTarget)
+    drop.classList.remove('over');
+});
+document.addEventListener('drop', (e) => {
   e.preventDefault();
   drop.classList.remove('over');
   replay(e.dataTransfer.files[0]);

@@ -48,6 +48,8 @@ test('the sample gives the native report, byte for byte', async () => {
   assert.match(web.stdout.toString('latin1'), /^1\.\t546\n4\.\tGYKY/);
   assert.equal(await page.$eval('#length', (e) => e.textContent), '546');
   assert.equal(await page.$eval('#exit', (e) => e.textContent), '0');
+  // Every byte of it prints, so no note speaks of bytes that do not.
+  assert.equal(await page.$eval('#text-note', (e) => e.textContent), '');
   if (process.env.HASLO_SCREENSHOT)
     await page.screenshot({ path: process.env.HASLO_SCREENSHOT, fullPage: true });
 });
@@ -67,7 +69,11 @@ test('CR LF line ends and raw bytes pass as they do natively', async () => {
   assert.equal(web.status, 0);
   // Bytes that do not print are shown by their code.
   assert.match(await page.$eval('#text', (e) => e.textContent), /\u27e800\u27e9\u27e87F\u27e9\u27e880\u27e9\u27e8FF\u27e9/);
+  // The note shows the code of a byte the text holds.
+  assert.match(await page.$eval('#text-note', (e) => e.textContent), /as \u27e800\u27e9\.$/);
+  assert.equal(await page.$eval('#status', (e) => e.className), '');
 });
+
 
 test('running out of memory in the capped page is told, with no report', async () => {
   const capped = await chromium.newPage();
@@ -76,6 +82,8 @@ test('running out of memory in the capped page is told, with no report', async (
   assert.equal(web.stdout.length, 0);
   assert.equal(web.stderr.toString(), 'haslo: out of memory\n');
   assert.equal(web.status, 1);
+  // A run that failed is marked as one, not grey like the rest.
+  assert.equal(await capped.$eval('#status', (e) => e.className), 'bad');
   await capped.close();
 });
 
@@ -85,11 +93,15 @@ test('a run that fails in the browser is told, and ends', async () => {
   // The file changed after it was chosen: the browser refuses to read it.
   const tree = scratch(Buffer.from('DOPISZ A'));
   try {
+    // The page lets go of the file it was given; the test keeps it.
+    await page.evaluate(() => window.addEventListener('change', (e) => { window.kept = e.target.files[0]; },
+      { capture: true, once: true }));
     await replay(page, tree.file);
     writeFileSync(tree.file, 'DOPISZ ABC DOPISZ D');
-    await page.evaluate(() => { document.body.dataset.state = 'chosen'; replay(document.getElementById('file').files[0]); });
+    await page.evaluate(() => { document.body.dataset.state = 'chosen'; replay(window.kept); });
     await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 60000 });
     assert.match(await page.$eval('#status', (e) => e.textContent), /^The run failed in the browser: /);
+    assert.equal(await page.$eval('#status', (e) => e.className), 'bad');
     assert.equal(await page.evaluate(() => window.hasloLast), undefined);
   } finally {
     tree.remove();
@@ -108,16 +120,68 @@ test('a run that fails in the browser is told, and ends', async () => {
   await local.close();
 });
 
-test('a file dropped on the page is replayed as a chosen one is', async () => {
+test('a file dropped anywhere on the page is replayed as a chosen one is, and named', async () => {
   await page.evaluate(() => {
     document.body.dataset.state = 'chosen';
     const dropped = new DataTransfer();
     dropped.items.add(new File(['DOPISZ AB ZMIEN C'], 'dropped.txt'));
-    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+    document.querySelector('h1').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
   });
   await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 60000 });
   const last = await page.evaluate(() => new TextDecoder().decode(window.hasloLast.stdout));
   assert.equal(last, '1.\t2\n4.\tAC');
+  assert.equal(await page.$eval('#name', (e) => e.textContent), 'dropped.txt');
+});
+
+test('the same file chosen again, after an edit, is replayed again', async () => {
+  const tree = scratch(Buffer.from('DOPISZ A'));
+  try {
+    assert.equal((await replay(page, tree.file)).stdout.toString(), '1.\t1\n4.\tA');
+    writeFileSync(tree.file, 'DOPISZ AB');
+    assert.equal((await replay(page, tree.file)).stdout.toString(), '1.\t2\n4.\tAB');
+  } finally {
+    tree.remove();
+  }
+});
+
+// Only the run going on is ever shown: a file chosen during a run ends it,
+// and so does Cancel. Each waits, after, twice as long as the long run takes
+// alone, for a report that must not come.
+test('a file chosen during a run ends that run, and so does Cancel', async () => {
+  const long = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
+  const again = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
+  const short = scratch(Buffer.from('DOPISZ AB'));
+  const start = async (path) => {
+    await page.evaluate(() => { document.body.dataset.state = 'chosen'; });
+    await (await page.$('input[type=file]')).uploadFile(path);
+    await page.waitForFunction(() => document.body.dataset.state === 'running', { timeout: 60000, polling: 10 });
+  };
+  const lastOut = () => page.evaluate(() => window.hasloLast && new TextDecoder().decode(window.hasloLast.stdout));
+  try {
+    const alone = (await replay(page, long.file)).ms;
+    await start(again.file);
+    assert.equal((await replay(page, short.file)).stdout.toString(), '1.\t2\n4.\tAB');
+    await new Promise((later) => setTimeout(later, 2 * alone + 1000));
+    assert.equal(await lastOut(), '1.\t2\n4.\tAB');
+    assert.equal(await page.$eval('#length', (e) => e.textContent), '2');
+    await start(long.file);
+    await page.click('#cancel');
+    assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');
+    assert.equal(await page.$eval('#status', (e) => e.textContent), 'The run was cancelled.');
+    await new Promise((later) => setTimeout(later, 2 * alone + 1000));
+    assert.equal(await lastOut(), undefined);
+    assert.equal(await page.$eval('#cancel', (e) => e.hidden), true);
+  } finally {
+    long.remove();
+    again.remove();
+    short.remove();
+  }
+});
+
+test('the page has one live region, and its scrolling texts are named regions', async () => {
+  assert.equal(await page.evaluate(() =>
+    document.querySelectorAll('[aria-live], [role=status], [role=alert], [role=log], output').length), 1);
+  assert.deepEqual(await page.$$eval('pre', (all) => all.map((p) => p.getAttribute('role'))), ['region', 'region']);
 });
 
 test('the page asks for nothing outside its own origin, and says so in its policy', async () => {
