@@ -74,6 +74,8 @@ function show(last, fileName) {
   $('copy').onclick = () => copy(text);
   $('save').disabled = last.stdout.length === 0;
   $('copy').disabled = !report;
+  // Where the page is not a secure context there is no clipboard to copy to.
+  $('copy').hidden = !navigator.clipboard?.writeText;
   $('result').hidden = false;
   state('done', 'haslo ended with exit status ' + last.status + (last.status === 0 ? '.' : ': see standard error below.'),
     last.status !== 0);
@@ -92,7 +94,7 @@ function save(stdout, fileName) {
 async function copy(text) {
   try {
     await navigator.clipboard.writeText(new TextDecoder().decode(text));
-    $('status').textContent = 'The text was copied.';
+    $('status').textContent = 'The text was copied, read as UTF-8.';
   } catch (e) {
     $('status').textContent = 'The text could not be copied: ' + e.message;
   }

@@ -35,8 +35,10 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 // the same page with the haslo whose memory is capped at 32 MiB, and
 // /broken/ the page without its haslo, as a server that lost it would.
 export async function serve() {
+  const asked = [];
   const server = createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    asked.push(url.pathname);
     const [, kind, name = ''] = url.pathname.split('/');
     const file = name === '' ? 'index.html' : name;
     let path = join(where.page, file);
@@ -51,7 +53,7 @@ export async function serve() {
     response.end(readFileSync(path));
   });
   await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
-  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+  return { server, origin: `http://127.0.0.1:${server.address().port}`, asked };
 }
 
 // Starts Chromium headless, with nothing of its own going out to the network,

@@ -8,11 +8,11 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { browser, native, replay, scratch, serve, where } from './harness.js';
 
-let server, origin, chromium, page;
+let server, origin, asked, chromium, page;
 const outside = [];
 
 before(async () => {
-  ({ server, origin } = await serve());
+  ({ server, origin, asked } = await serve());
   chromium = await browser();
   page = await chromium.newPage();
   page.on('request', (r) => { if (!r.url().startsWith(origin) && !r.url().startsWith('blob:')) outside.push(r.url()); });
@@ -178,6 +178,25 @@ test('a file chosen during a run ends that run, and so does Cancel', async () =>
   }
 });
 
+test('Copy copies the text as UTF-8, and is hidden where there is no clipboard', async () => {
+  // Headless Chromium has no clipboard of the system's: what the page hands
+  // it is kept here instead.
+  await page.evaluate(() => {
+    window.copied = [];
+    navigator.clipboard.writeText = async (text) => { window.copied.push(text); };
+  });
+  await both(Buffer.from('DOPISZ za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', 'latin1'));
+  await page.click('#copy');
+  await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent), { timeout: 10000 });
+  assert.deepEqual(await page.evaluate(() => window.copied), ['za\u017c\u00f3\u0142\u0107']);
+  const bare = await chromium.newPage();
+  await bare.evaluateOnNewDocument(() => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined }));
+  await bare.goto(origin + '/page/');
+  await both(Buffer.from('DOPISZ A'), bare);
+  assert.equal(await bare.$eval('#copy', (e) => e.hidden), true);
+  await bare.close();
+});
+
 test('the page has one live region, and its scrolling texts are named regions', async () => {
   assert.equal(await page.evaluate(() =>
     document.querySelectorAll('[aria-live], [role=status], [role=alert], [role=log], output').length), 1);
@@ -186,6 +205,7 @@ test('the page has one live region, and its scrolling texts are named regions', 
 
 test('the page asks for nothing outside its own origin, and says so in its policy', async () => {
   assert.deepEqual(outside, []);
+  assert.deepEqual(asked.filter((p) => p.endsWith('favicon.ico')), [], 'no favicon is asked for');
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
   assert.match(policy, /default-src 'self'/);
   assert.doesNotMatch(policy, /https?:|\*/);
