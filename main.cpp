@@ -187,7 +187,8 @@ const std::size_t prog = 1 << 20;
 void miejsce(std::string &haslo, std::size_t slowo)
 {
     const std::size_t potrzeba = haslo.size() + slowo;
-    if (zajete || rozmiar <= 0 || potrzeba <= prog || potrzeba <= haslo.capacity())
+    const std::size_t najwiecej = haslo.max_size();
+    if (zajete || rozmiar <= 0 || potrzeba <= prog || potrzeba <= haslo.capacity() || potrzeba >= najwiecej)
         return;
     const std::streamoff tu = plik.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
     if (tu < 0) {
@@ -197,9 +198,6 @@ void miejsce(std::string &haslo, std::size_t slowo)
     // The rest of the file may be more than a string can hold, and, where
     // size_t is 32 bits, more than it can count; no text outgrows max_size.
     const auto reszta = static_cast<std::uintmax_t>(rozmiar - std::min(tu, rozmiar));
-    const std::size_t najwiecej = haslo.max_size();
-    if (potrzeba >= najwiecej)
-        return;
     try {
         haslo.reserve(potrzeba + static_cast<std::size_t>(std::min<std::uintmax_t>(reszta, najwiecej - potrzeba)));
         zajete = true;

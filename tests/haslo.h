@@ -281,6 +281,7 @@ protected:
         return -1;
     }
 
+    // The exit status that a status from waitpid stands for.
     static int exit_status(int status)
     {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -2,9 +2,9 @@
 // at the file's byte HASLO_READ_FAILS_AFTER and beyond, the way a disk going
 // bad under a file does; what comes before reads as usual, however often it
 // is read. With HASLO_READ_FAILS_ONCE set, only the first read there fails,
-// and the next finds the bytes, as after a fault that passed. libstdc++ reads with read(2); libc++ reads through stdio's fread,
-// which calls the C library's read from inside, out of a shim's reach, so
-// both are taken here.
+// and the next finds the bytes, as after a fault that passed. libstdc++
+// reads with read(2); libc++ reads through stdio's fread, which calls the C
+// library's read from inside, out of a shim's reach, so both are taken here.
 
 #include <dlfcn.h>
 #include <sys/syscall.h>

@@ -13,6 +13,9 @@ const $ = (id) => document.getElementById(id);
 const glyphs = Array.from({ length: 256 }, (_, b) =>
   b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : null);
 
+// A byte's code, in two hexadecimal digits.
+const code = (b) => b.toString(16).padStart(2, '0').toUpperCase();
+
 // The text's bytes as nodes: runs of printable bytes as text, others marked.
 function laidOut(bytes) {
   const nodes = document.createDocumentFragment();
@@ -26,8 +29,8 @@ function laidOut(bytes) {
     run = '';
     const mark = document.createElement('span');
     mark.className = 'byte';
-    mark.title = 'byte 0x' + b.toString(16).padStart(2, '0').toUpperCase();
-    mark.textContent = '\u27e8' + b.toString(16).padStart(2, '0').toUpperCase() + '\u27e9';
+    mark.title = 'byte 0x' + code(b);
+    mark.textContent = '\u27e8' + code(b) + '\u27e9';
     nodes.append(mark);
   }
   nodes.append(run);
@@ -54,7 +57,7 @@ function state(name, status, bad = false) {
 function note(text) {
   const odd = text.subarray(0, shown).find((b) => glyphs[b] === null);
   const codes = odd === undefined ? ''
-    : 'Bytes that do not print are shown by their code, as \u27e8' + odd.toString(16).padStart(2, '0').toUpperCase() + '\u27e9.';
+    : 'Bytes that do not print are shown by their code, as \u27e8' + code(odd) + '\u27e9.';
   const cut = text.length > shown ? 'The first MiB of ' + text.length + ' bytes; save the report for all of it. ' : '';
   return cut + codes;
 }
