@@ -1,5 +1,6 @@
 // The page: takes an instruction file (chosen or dropped), runs haslo on it
-// in a fresh worker, and shows what haslo wrote and returned. For tests,
+// in a fresh worker, and shows what haslo wrote and returned. The page is
+// one file (see pack.mjs), which carries haslo and its worker. For tests,
 // document.body.dataset.state is "running" during a run and "done" once it
 // has ended, and window.hasloLast holds exactly what haslo wrote and
 // returned: { stdout, stderr, status }.
@@ -8,32 +9,50 @@
 const shown = 1 << 20;  // the most bytes of the text laid out
 const $ = (id) => document.getElementById(id);
 
-// How each byte of the text is laid out: printable ASCII as itself, any
-// other byte visibly, as its code (the text is bytes, not characters).
-const glyphs = Array.from({ length: 256 }, (_, b) =>
-  b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : null);
+// Whether a byte of the text prints: printable ASCII does; the text is
+// bytes, not characters.
+const prints = (b) => b >= 0x20 && b < 0x7f;
 
 // A byte's code, in two hexadecimal digits.
 const code = (b) => b.toString(16).padStart(2, '0').toUpperCase();
 
-// The text's bytes as nodes: runs of printable bytes as text, others marked.
+// How each byte is laid out: as itself if it prints, else visibly, by code.
+const glyphs = Array.from({ length: 256 }, (_, b) =>
+  prints(b) ? String.fromCharCode(b) : '\u27e8' + code(b) + '\u27e9');
+
+// The most runs of bytes that do not print that are marked as such; past
+// them the rest of the text is one node, so that laying out any text costs
+// a bounded number of elements.
+const marks = 4096;
+
+// Bytes as they are laid out, each as its glyph.
+function asText(bytes) {
+  let s = '';
+  for (const b of bytes)
+    s += glyphs[b];
+  return s;
+}
+
+// The text's bytes as nodes: runs of printable bytes as text, and each run
+// of bytes that do not print as one marked element, up to marks of them.
 function laidOut(bytes) {
   const nodes = document.createDocumentFragment();
-  let run = '';
-  for (const b of bytes) {
-    if (glyphs[b] !== null) {
-      run += glyphs[b];
-      continue;
-    }
-    nodes.append(run);
-    run = '';
+  let at = 0;
+  for (let i = 0, n = 0; n < marks; n++) {
+    while (i < bytes.length && prints(bytes[i]))
+      i++;
+    if (i === bytes.length)
+      break;
+    const start = i;
+    while (i < bytes.length && !prints(bytes[i]))
+      i++;
     const mark = document.createElement('span');
     mark.className = 'byte';
-    mark.title = 'byte 0x' + code(b);
-    mark.textContent = '\u27e8' + code(b) + '\u27e9';
-    nodes.append(mark);
+    mark.textContent = asText(bytes.subarray(start, i));
+    nodes.append(asText(bytes.subarray(at, start)), mark);
+    at = i;
   }
-  nodes.append(run);
+  nodes.append(asText(bytes.subarray(at)));
   return nodes;
 }
 
@@ -55,7 +74,7 @@ function state(name, status, bad = false) {
 // What the note above the text says: the first MiB is shown, and bytes
 // that do not print are shown by their code, as the first of them is.
 function note(text) {
-  const odd = text.subarray(0, shown).find((b) => glyphs[b] === null);
+  const odd = text.subarray(0, shown).find((b) => !prints(b));
   const codes = odd === undefined ? ''
     : 'Bytes that do not print are shown by their code, as \u27e8' + code(odd) + '\u27e9.';
   const cut = text.length > shown ? 'The first MiB of ' + text.length + ' bytes; save the report for all of it. ' : '';
@@ -63,10 +82,11 @@ function note(text) {
 }
 
 // Shows a run's outcome.
-function show(last, fileName) {
+function show(last, fileName, held) {
   window.hasloLast = last;
   const report = parts(last.stdout);
   $('name').textContent = fileName;
+  $('held').hidden = !held;
   $('exit').textContent = String(last.status);
   $('length').textContent = report ? report.length : '(no report)';
   const text = report ? report.text : new Uint8Array(0);
@@ -113,6 +133,14 @@ function stop() {
   $('cancel').hidden = true;
 }
 
+// haslo's worker, whose script the page carries (see worker.js), started
+// from a Blob, which runs under the page's own policy and from any page,
+// one opened from disk among them.
+const workerScript = URL.createObjectURL(new Blob([$('haslo-worker').textContent], { type: 'text/javascript' }));
+
+// haslo's WebAssembly, which the page carries as base64.
+const wasm = () => Uint8Array.from(atob($('haslo-wasm').textContent.trim()), (c) => c.charCodeAt(0));
+
 // Runs haslo on the file in a worker of its own, which ends with the run,
 // and ends the run before it.
 function replay(file) {
@@ -122,42 +150,56 @@ function replay(file) {
   state('running', 'Replaying ' + file.name + '\u2026');
   $('result').hidden = true;
   window.hasloLast = undefined;
-  let worker = null;
+  delete document.body.dataset.failed;
   const failed = (why) => {
     stop();
     $('result').hidden = true;
     document.body.dataset.failed = why;
     state('done', 'The run failed in the browser: ' + why, true);
   };
-  delete document.body.dataset.failed;
+  let worker;
   try {
-    worker = new Worker('worker.js');
+    worker = new Worker(workerScript);
   } catch (e) {
-    // A page opened straight from disk may not start a worker.
-    failed('its worker could not be started (' + e.message + '); open the page through a web server');
+    failed('its worker could not be started (' + e.message + ')');
     return;
   }
   current = worker;
   $('cancel').hidden = false;
-  const mine = (handler) => (event) => {
+  const mine = (handler) => (arg) => {
     if (worker === current)
-      handler(event);
+      handler(arg);
   };
+  let held = false;
   worker.onmessage = mine((event) => {
+    const m = event.data;
+    if (m.wants) {
+      // This browser's worker can read no file here: the page reads it.
+      held = true;
+      state('running', 'Replaying ' + file.name + '\u2026 This browser lets haslo read no file from this page,' +
+        ' so the whole file is read into memory first.');
+      file.arrayBuffer().then(mine((bytes) => worker.postMessage({ bytes }, [bytes])),
+        mine((e) => failed(e.message + ' (was the file changed or removed after it was chosen?)')));
+      return;
+    }
     stop();
-    if (event.data.loading)
-      failed('haslo could not be loaded: ' + event.data.failed);
-    else if (event.data.failed)
-      failed(event.data.failed + ' (was the file changed or removed after it was chosen?)');
+    if (m.loading)
+      failed('haslo could not be loaded: ' + m.failed);
+    else if (m.failed)
+      failed(m.failed + ' (was the file changed or removed after it was chosen?)');
     else
-      show(event.data, file.name);
+      show(m, file.name, held);
   });
   worker.onerror = mine((event) => {
     event.preventDefault();
     failed(event.message || 'its worker stopped');
   });
   worker.onmessageerror = mine(() => failed('its worker sent what could not be read'));
-  worker.postMessage(file);
+  try {
+    worker.postMessage({ wasm: wasm(), file });
+  } catch (e) {
+    failed('haslo could not be loaded: ' + e.message);
+  }
 }
 
 $('cancel').addEventListener('click', () => {

@@ -1,63 +1,91 @@
-// One run of haslo, in a worker of its own: the page sends the chosen file,
-// and gets back exactly what haslo wrote to its two streams and its exit
-// status, or why the run failed in the browser. The file is mounted where
-// haslo looks for it, two levels above the directory it runs in, and read
-// from the disk as haslo reads it, never copied whole.
-'use strict';
+// One run of haslo, in a worker of its own. The page starts it from a Blob
+// of this script followed by emscripten's loader, which defines haslo(), and
+// sends it haslo's WebAssembly and the chosen file; it sends back exactly
+// what haslo wrote to its two streams and its exit status, or why the run
+// failed in the browser. The file is mounted where haslo looks for it, two
+// levels above the directory it runs in, and read as haslo reads it. Where
+// this worker can read no file (WebKit, on a page opened from disk), it asks
+// the page for the file's bytes instead, and haslo reads them from memory.
 
-// The bytes written to one of haslo's streams, as they come.
+// Whether a worker here can read a Blob at all.
+function canRead() {
+  try {
+    new FileReaderSync().readAsArrayBuffer(new Blob(['x']));
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+// haslo's writes to one of its streams, kept in one buffer that grows as
+// they come, so that what it wrote is held once beside haslo's own memory.
 function sink() {
-  const chunks = [];
+  let bytes = new Uint8Array(0), length = 0;
   return {
-    chunks,
-    write(stream, buffer, offset, length) {
-      chunks.push(buffer.slice(offset, offset + length));
-      return length;
+    write(stream, buffer, offset, n) {
+      if (length + n > bytes.length) {
+        const grown = new Uint8Array(Math.max(2 * bytes.length, length + n));
+        grown.set(bytes.subarray(0, length));
+        bytes = grown;
+      }
+      bytes.set(buffer.subarray(offset, offset + n), length);
+      length += n;
+      return n;
+    },
+    // The bytes written, cut to their length, without a copy where the
+    // browser can cut a buffer.
+    taken() {
+      return bytes.buffer.transfer ? new Uint8Array(bytes.buffer.transfer(length)) : bytes.slice(0, length);
     },
   };
 }
 
-// The chunks as one array of bytes.
-function joined(chunks) {
-  const all = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
-  let at = 0;
-  for (const c of chunks) {
-    all.set(c, at);
-    at += c.length;
-  }
-  return all;
-}
-
-self.onmessage = (event) => {
-  const file = event.data;
+// Runs haslo on the instruction file, which is either a File to mount or
+// the bytes of one; loading tells whether haslo itself failed to start.
+function run(wasm, input) {
   const out = sink(), err = sink();
-  // What stopped the run, and whether haslo itself could not be loaded.
-  const failed = (why, loading = false) => self.postMessage({ failed: String(why && why.message || why), loading });
-  self.Module = {
-    noInitialRun: true,
+  let started = false;
+  const failed = (why) => self.postMessage({ failed: String((why && why.message) || why), loading: !started });
+  haslo({
+    wasmBinary: wasm,
     onRuntimeInitialized() {
+      started = true;
+      const FS = this.FS;
       FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
       FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: err.write });
-      for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', '/run/excel/tavrok/Dane_2105'])
+      const home = '/run/excel/tavrok/Dane_2105';
+      for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', home])
         FS.mkdir(dir);
-      FS.mount(WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: file }] }, '/run/excel/tavrok/Dane_2105');
+      if (input.file)
+        FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
+      else
+        FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
       FS.chdir('/run/a/b');
       try {
-        Module.callMain([]);
+        this.callMain([]);
       } catch (e) {
-        if (!(e instanceof ExitStatus))
+        if (!e || e.name !== 'ExitStatus')
           failed(e);
       }
     },
     onExit(status) {
-      const stdout = joined(out.chunks), stderr = joined(err.chunks);
+      const stdout = out.taken(), stderr = err.taken();
       self.postMessage({ stdout, stderr, status }, [stdout.buffer, stderr.buffer]);
     },
     onAbort: failed,
-  };
-  try {
-    importScripts('haslo-web.js');
-  } catch (e) {
-    failed(e, true);
+  }).then(null, failed);
+}
+
+// The page's first message brings haslo and the file; a second, if this
+// worker asked for it, the file's bytes.
+let wasm = null;
+self.onmessage = (event) => {
+  if (event.data.bytes)
+    run(wasm, { bytes: event.data.bytes });
+  else if (canRead())
+    run(event.data.wasm, { file: event.data.file });
+  else {
+    wasm = event.data.wasm;
+    self.postMessage({ wants: 'bytes' });
   }
 };

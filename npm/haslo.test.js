@@ -1,6 +1,6 @@
 // The npm package's haslo as its users start it: under address-space limits,
 // and where WebAssembly cannot start, on the Node.js that runs this file.
-//   HASLO=path/to/bin/haslo node wasm/haslo.test.js
+//   HASLO=path/to/bin/haslo node npm/haslo.test.js
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');

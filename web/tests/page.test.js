@@ -1,0 +1,367 @@
+// The web page in real browsers: in each engine, opened from disk and
+// served, each test chooses a file in the page, as a user would, and holds
+// what the page's haslo wrote and returned against the native haslo's run
+// on the same file, byte for byte.
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { addresses, engines, native, replay, scratch, serve, start, withoutFileReading } from './harness.js';
+
+const sample = readFileSync(join(import.meta.dirname, '../../excel/tavrok/Dane_2105/instrukcje.txt'));
+
+let server, origin, asked;
+before(async () => ({ server, origin, asked } = await serve()));
+after(() => server?.close());
+
+// Whether two outcomes are the same, stream by stream.
+function same(web, nat) {
+  assert.deepEqual(web.stdout, nat.stdout, 'standard output');
+  assert.equal(web.stderr.toString('latin1'), nat.stderr.toString('latin1'), 'standard error');
+  assert.equal(web.status, nat.status, 'exit status');
+}
+
+// No test waits for ever on a browser that stopped answering.
+const limit = { timeout: 300000 };
+
+// Waits a while, in milliseconds.
+const pause = (ms) => new Promise((later) => setTimeout(later, ms));
+
+for (const engine of engines) describe(engine, () => {
+  let browser, tab;
+  before(async () => {
+    browser = await start(engine);
+    tab = browser.tab;
+  });
+  after(() => browser?.end());
+
+  for (const how of ['disk', 'served']) describe(`opened from ${how === 'disk' ? 'disk' : 'a server'}`, () => {
+    let at;
+    before(async () => {
+      at = addresses(how, origin);
+      await tab.goto(at.page);
+    });
+    // WebKit's workers read no file on a page opened from disk, so there
+    // the page hands haslo the file's bytes.
+    const held = engine === 'webkit' && how === 'disk';
+
+    // What an element shows, and one of its properties.
+    const shown = (id) => tab.eval((id) => document.getElementById(id).textContent, id);
+    const property = (id, name) => tab.eval((id, name) => document.getElementById(id)[name], id, name);
+
+    // Runs the page on bytes and gives its outcome and the native one.
+    async function both(bytes) {
+      const tree = scratch(bytes);
+      try {
+        return { web: await replay(tab, tree.file), native: native(tree) };
+      } finally {
+        tree.remove();
+      }
+    }
+
+    test('the sample gives the native report, byte for byte', limit, async () => {
+      const { web, native: nat } = await both(sample);
+      same(web, nat);
+      assert.equal(web.status, 0);
+      assert.match(web.stdout.toString('latin1'), /^1\.\t546\n4\.\tGYKY/);
+      assert.equal(await shown('length'), '546');
+      assert.equal(await shown('exit'), '0');
+      // Every byte of it prints, so no note speaks of bytes that do not.
+      assert.equal(await shown('text-note'), '');
+      assert.equal(await property('held', 'hidden'), !held, 'the page says whether it held the whole file');
+      if (process.env.HASLO_SCREENSHOT && engine === 'chromium' && how === 'served')
+        await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT, fullPage: true });
+    });
+
+    test('a byte-order mark is told, and the run still succeeds', limit, async () => {
+      const { web, native: nat } = await both(Buffer.from('\xEF\xBB\xBFDOPISZ A DOPISZ B', 'latin1'));
+      same(web, nat);
+      assert.equal(web.status, 0);
+      assert.match(web.stderr.toString(), /UTF-8 byte-order mark/);
+      assert.match(await shown('errors'), /UTF-8 byte-order mark/);
+    });
+
+    test('CR LF line ends and raw bytes pass as they do natively, and show by their code', limit, async () => {
+      const bytes = Buffer.from('DOPISZ AB\r\nDOPISZ \x00\x7f\x80\xff\x1b[0m\r\nPRZESUN \x08DOPISZ \x08\r\nPRZESUN \x08', 'latin1');
+      const { web, native: nat } = await both(bytes);
+      same(web, nat);
+      assert.equal(web.status, 0);
+      assert.match(await shown('text'), /\u27e800\u27e9\u27e87F\u27e9\u27e880\u27e9\u27e8FF\u27e9/);
+      // A run of bytes that do not print is one element; the note names the
+      // first byte of the text that does not print.
+      assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#text .byte')].map((e) => e.textContent)),
+        ['\u27e800\u27e9\u27e87F\u27e9\u27e880\u27e9\u27e8FF\u27e9\u27e81B\u27e9']);
+      assert.match(await shown('text-note'), /as \u27e800\u27e9\.$/);
+      assert.equal(await property('status', 'className'), '');
+    });
+
+    // However many bytes of it do not print, the text is laid out in a
+    // bounded number of elements; past the first MiB it is not laid out.
+    test('a text is laid out to its first MiB, in a bounded number of elements', limit, async () => {
+      const alternate = Buffer.alloc(1 << 20, 'A\x80', 'latin1');
+      const { web } = await both(Buffer.concat([Buffer.from('DOPISZ '), alternate, alternate]));
+      assert.equal(web.status, 0);
+      assert.ok(await tab.eval(() => document.getElementById('text').childNodes.length) <= 2 * 4096 + 1);
+      const text = await shown('text');
+      assert.equal(text.length, (1 << 19) * 5, 'the first MiB: "A" and "\u27e880\u27e9" each 2^19 times');
+      assert.equal(text.slice(0, 10), 'A\u27e880\u27e9A\u27e880\u27e9');
+      assert.match(await shown('text-note'), /^The first MiB of 2097152 bytes; save the report for all of it\. /);
+    });
+
+    test('running out of memory in the capped page is told, with no report', limit, async () => {
+      await tab.goto(at.capped);
+      try {
+        const { web } = await both(Buffer.from('DOPISZ ' + 'w'.repeat(40 << 20)));
+        assert.equal(web.stdout.length, 0);
+        assert.equal(web.stderr.toString(), 'haslo: out of memory\n');
+        assert.equal(web.status, 1);
+        // A run that failed is marked as one, not grey like the rest.
+        assert.equal(await property('status', 'className'), 'bad');
+      } finally {
+        await tab.goto(at.page);
+      }
+    });
+
+    // Chromium refuses to read a file changed after it was chosen; Firefox
+    // and WebKit read it as far as its old size, and haslo replays that.
+    test('a file changed after it was chosen is refused, or read to its old size', limit, async () => {
+      const tree = scratch(Buffer.from('DOPISZ A'));
+      try {
+        // The page lets go of the file it was given; the test keeps it.
+        await tab.eval(() => window.addEventListener('change', (e) => { window.kept = e.target.files[0]; },
+          { capture: true, once: true }));
+        await replay(tab, tree.file);
+        writeFileSync(tree.file, 'DOPISZ B DOPISZ CD');
+        await tab.eval(() => { document.body.dataset.state = 'chosen'; replay(window.kept); });
+        await tab.until(() => document.body.dataset.state === 'done', 60000);
+        if (engine !== 'chromium') {
+          assert.equal(await tab.eval(() => new TextDecoder().decode(window.hasloLast.stdout)), '1.\t1\n4.\tB');
+        } else {
+          assert.match(await shown('status'), /^The run failed in the browser: .*\(was the file changed or removed after it was chosen\?\)$/);
+          assert.equal(await property('status', 'className'), 'bad');
+          assert.equal(await tab.eval(() => window.hasloLast === undefined), true);
+        }
+      } finally {
+        tree.remove();
+      }
+    });
+
+    test('haslo that cannot be loaded is told as such, not blamed on the file', limit, async () => {
+      try {
+        // The page as a download cut short might carry it: the WebAssembly
+        // broken, the rest whole.
+        await tab.eval(() => { document.getElementById('haslo-wasm').textContent = btoa('not WebAssembly'); });
+        await assert.rejects(both(Buffer.from('DOPISZ A')), /the run failed in the browser/);
+        assert.match(await shown('status'), /^The run failed in the browser: haslo could not be loaded: /);
+        assert.doesNotMatch(await shown('status'), /was the file changed/);
+      } finally {
+        await tab.goto(at.page);
+      }
+    });
+
+    test('a file dropped anywhere on the page is replayed as a chosen one is, and named', limit, async () => {
+      await tab.eval(() => {
+        document.body.dataset.state = 'chosen';
+        const dropped = new DataTransfer();
+        dropped.items.add(new File(['DOPISZ AB ZMIEN C'], 'dropped.txt'));
+        document.querySelector('h1').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+      });
+      await tab.until(() => document.body.dataset.state === 'done', 60000);
+      assert.equal(await tab.eval(() => new TextDecoder().decode(window.hasloLast.stdout)), '1.\t2\n4.\tAC');
+      assert.equal(await shown('name'), 'dropped.txt');
+    });
+
+    test('the same file chosen again, after an edit, is replayed again', limit, async () => {
+      const tree = scratch(Buffer.from('DOPISZ A'));
+      try {
+        assert.equal((await replay(tab, tree.file)).stdout.toString(), '1.\t1\n4.\tA');
+        writeFileSync(tree.file, 'DOPISZ AB');
+        assert.equal((await replay(tab, tree.file)).stdout.toString(), '1.\t2\n4.\tAB');
+      } finally {
+        tree.remove();
+      }
+    });
+
+    // Only the run going on is ever shown: a file chosen during a run ends
+    // it, and so does Cancel. Each waits, after, twice as long as the long
+    // run takes alone, for a report that must not come.
+    test('a file chosen during a run ends that run, and so does Cancel', limit, async () => {
+      const long = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
+      const again = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
+      const short = scratch(Buffer.from('DOPISZ AB'));
+      const begin = async (path) => {
+        await tab.eval(() => { document.body.dataset.state = 'chosen'; });
+        await tab.choose(path);
+        await tab.until(() => document.body.dataset.state === 'running', 60000);
+      };
+      const lastOut = () => tab.eval(() => window.hasloLast ? new TextDecoder().decode(window.hasloLast.stdout) : null);
+      try {
+        const alone = (await replay(tab, long.file)).ms;
+        await begin(again.file);
+        assert.equal((await replay(tab, short.file)).stdout.toString(), '1.\t2\n4.\tAB');
+        await pause(2 * alone + 1000);
+        assert.equal(await lastOut(), '1.\t2\n4.\tAB');
+        assert.equal(await shown('length'), '2');
+        await begin(long.file);
+        await tab.click('#cancel');
+        await tab.until(() => document.body.dataset.state === 'done', 10000);
+        assert.equal(await shown('status'), 'The run was cancelled.');
+        await pause(2 * alone + 1000);
+        assert.equal(await lastOut(), null);
+        assert.equal(await property('cancel', 'hidden'), true);
+      } finally {
+        long.remove();
+        again.remove();
+        short.remove();
+      }
+    });
+
+    // What Save hands the browser to download: its link's file name and
+    // bytes, caught on their way out.
+    test('Save writes the native standard output, byte for byte', limit, async () => {
+      await tab.eval(() => {
+        const made = URL.createObjectURL;
+        URL.createObjectURL = (blob) => { window.saving = blob; return made.call(URL, blob); };
+        HTMLAnchorElement.prototype.click = function () { window.saved = { name: this.download, blob: window.saving }; };
+      });
+      try {
+        const tree = scratch(Buffer.from('DOPISZ za\xc5\xbc\xc3\xb3\x00\xff ZMIEN \x0b', 'latin1'));
+        try {
+          await replay(tab, tree.file);
+          await tab.click('#save');
+          const saved = await tab.eval(async () => {
+            const bytes = new Uint8Array(await window.saved.blob.arrayBuffer());
+            return { name: window.saved.name, bytes: btoa(String.fromCharCode(...bytes)) };
+          });
+          assert.equal(saved.name, 'instrukcje-report.txt');
+          assert.deepEqual(Buffer.from(saved.bytes, 'base64'), native(tree).stdout);
+        } finally {
+          tree.remove();
+        }
+      } finally {
+        await tab.goto(at.page);
+      }
+    });
+
+    // Where the page has a clipboard, what it hands it is kept here instead:
+    // a headless browser has no clipboard of the system's.
+    test('Copy copies the text as UTF-8, and is hidden where there is no clipboard', limit, async () => {
+      const clipboard = await tab.eval(() => {
+        if (!navigator.clipboard?.writeText)
+          return false;
+        window.copied = [];
+        navigator.clipboard.writeText = async (text) => { window.copied.push(text); };
+        return true;
+      });
+      await both(Buffer.from('DOPISZ za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', 'latin1'));
+      assert.equal(await property('copy', 'hidden'), !clipboard);
+      if (clipboard) {
+        await tab.click('#copy');
+        await tab.until(() => /copied/.test(document.getElementById('status').textContent), 10000);
+        assert.deepEqual(await tab.eval(() => window.copied), ['za\u017c\u00f3\u0142\u0107']);
+        assert.equal(await shown('status'), 'The text was copied, read as UTF-8.');
+      }
+      try {
+        await tab.eval(() => { Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined, configurable: true }); });
+        await both(Buffer.from('DOPISZ A'));
+        assert.equal(await property('copy', 'hidden'), true);
+      } finally {
+        await tab.goto(at.page);
+      }
+    });
+
+    // Where a worker can read no file, the page reads it and hands haslo
+    // its bytes; the run is the same, and the page says it held the file.
+    test('the file handed over as bytes gives the same report, and the page says so', limit, async () => {
+      await tab.eval(withoutFileReading);
+      try {
+        const { web, native: nat } = await both(sample);
+        same(web, nat);
+        assert.equal(await property('held', 'hidden'), false);
+        assert.match(await shown('held'), /read the whole\s+file into memory/);
+      } finally {
+        await tab.goto(at.page);
+      }
+    });
+
+    test('the page has one live region, and its scrolling texts are named regions', limit, async () => {
+      assert.equal(await tab.eval(() =>
+        document.querySelectorAll('[aria-live], [role=status], [role=alert], [role=log], output').length), 1);
+      assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('pre')].map((p) =>
+        [p.getAttribute('role'), Boolean(p.getAttribute('aria-labelledby') || p.getAttribute('aria-label'))])),
+      [['region', true], ['region', true], ['region', true], ['region', true]]);
+    });
+
+    test('the page carries its licence and notices', limit, async () => {
+      const [licence, notices] = await tab.eval(() =>
+        [...document.querySelectorAll('#licence pre')].map((p) => p.textContent));
+      assert.equal(licence, readFileSync(join(import.meta.dirname, '../../LICENSE'), 'utf8'));
+      assert.match(notices, /emscripten/i);
+    });
+
+    test('the page asks for nothing but itself, under a policy that allows only its own code', limit, async () => {
+      const policy = await tab.eval(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
+      assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]+=' 'wasm-unsafe-eval'; worker-src blob:; /);
+      assert.doesNotMatch(policy, /https?:|\*|'self'|unsafe-inline|'unsafe-eval'/);
+      if (how === 'served')
+        assert.deepEqual(asked.filter((p) => p !== '/' && p !== '/capped'), [], 'nothing else was asked of the server');
+    });
+
+    // A worker started from a Blob runs under the page's policy, so that
+    // the code handling the user's file can eval nothing.
+    test('eval is refused in a worker of the page', limit, async () => {
+      const answer = await tab.eval(() => new Promise((answered) => {
+        const w = new Worker(URL.createObjectURL(new Blob(["try { eval('1'); postMessage('ran'); } catch (e) { postMessage(e.name); }"])));
+        w.onmessage = (e) => { answered(e.data); w.terminate(); };
+        w.onerror = (e) => { e.preventDefault(); answered('error: ' + e.message); };
+      }));
+      assert.equal(answer, 'EvalError');
+    });
+
+    test('the page works by keyboard alone, in the order it reads', limit, async () => {
+      await both(Buffer.from('DOPISZ AB'));
+      await tab.eval(() => document.activeElement.blur());
+      const order = [];
+      for (let i = 0; i < 6; i++) {
+        await tab.press('Tab');
+        order.push(await tab.eval(() => document.activeElement.id || document.activeElement.tagName));
+      }
+      assert.deepEqual(order, ['file', 'text', 'save', 'copy', 'errors', 'SUMMARY']);
+      assert.equal(await tab.eval(() => document.getElementById('file').labels.length), 1);
+    });
+
+    test('the page fits 320 px, in dark mode too', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport or colour scheme' }, async () => {
+      const page = tab.puppeteer;
+      await page.setViewport({ width: 320, height: 640 });
+      if (engine === 'chromium')
+        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+      try {
+        await tab.goto(at.page);
+        const tree = scratch(Buffer.from('DOPISZ ' + 'AB'.repeat(400)));
+        const name = join(tree.root, 'a-file-name-much-longer-than-three-hundred-and-twenty-pixels-of-screen-' + 'x'.repeat(60) + '.txt');
+        writeFileSync(name, readFileSync(tree.file));
+        try {
+          await tab.eval(() => { document.body.dataset.state = 'chosen'; });
+          await tab.choose(name);
+          await tab.until(() => document.body.dataset.state === 'done', 60000);
+        } finally {
+          tree.remove();
+        }
+        assert.ok(await tab.eval(() => document.documentElement.scrollWidth <= 320), 'no sideways scrolling');
+        const [save, copy] = await tab.eval(() => ['save', 'copy'].map((id) => document.getElementById(id).offsetWidth));
+        assert.equal(save, copy, 'the buttons, stacked, are as wide as each other');
+        if (engine === 'chromium') {
+          const background = await tab.eval(() => getComputedStyle(document.body).backgroundColor);
+          const [r, g, b] = background.match(/\d+/g).map(Number);
+          assert.ok(r + g + b < 150, 'dark background: ' + background);
+        }
+        if (process.env.HASLO_SCREENSHOT_NARROW && engine === 'chromium' && how === 'served')
+          await page.screenshot({ path: process.env.HASLO_SCREENSHOT_NARROW, fullPage: true });
+      } finally {
+        await page.setViewport({ width: 800, height: 600 });
+        await tab.goto(at.page);
+      }
+    });
+  });
+});
