@@ -76,7 +76,7 @@ function state(name, status, bad = false) {
 function note(text) {
   const odd = text.subarray(0, shown).find((b) => !prints(b));
   const codes = odd === undefined ? ''
-    : 'Bytes that do not print are shown by their code, as \u27e8' + code(odd) + '\u27e9.';
+    : 'Bytes that do not print are shown by their code, as ' + glyphs[odd] + '.';
   const cut = text.length > shown ? 'The first MiB of ' + text.length + ' bytes; save the report for all of it. ' : '';
   return cut + codes;
 }

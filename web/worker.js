@@ -48,20 +48,22 @@ function run(wasm, input) {
   const failed = (why) => self.postMessage({ failed: String((why && why.message) || why), loading: !started });
   haslo({
     wasmBinary: wasm,
+    // What fails here would otherwise be lost in the loader's promises, and
+    // the page would wait for ever.
     onRuntimeInitialized() {
       started = true;
-      const FS = this.FS;
-      FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
-      FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: err.write });
-      const home = '/run/excel/tavrok/Dane_2105';
-      for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', home])
-        FS.mkdir(dir);
-      if (input.file)
-        FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
-      else
-        FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
-      FS.chdir('/run/a/b');
       try {
+        const FS = this.FS;
+        FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
+        FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: err.write });
+        const home = '/run/excel/tavrok/Dane_2105';
+        for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', home])
+          FS.mkdir(dir);
+        if (input.file)
+          FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
+        else
+          FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
+        FS.chdir('/run/a/b');
         this.callMain([]);
       } catch (e) {
         if (!e || e.name !== 'ExitStatus')

@@ -5,7 +5,7 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { addresses, engines, native, replay, scratch, serve, start, withoutFileReading } from './harness.js';
 
@@ -123,8 +123,8 @@ for (const engine of engines) describe(engine, () => {
       }
     });
 
-    // Chromium refuses to read a file changed after it was chosen; Firefox
-    // and WebKit read it as far as its old size, and haslo replays that.
+    // Chromium and WebKit refuse to read a file changed after it was chosen;
+    // Firefox reads it as far as its old size, and haslo replays that.
     test('a file changed after it was chosen is refused, or read to its old size', limit, async () => {
       const tree = scratch(Buffer.from('DOPISZ A'));
       try {
@@ -132,10 +132,14 @@ for (const engine of engines) describe(engine, () => {
         await tab.eval(() => window.addEventListener('change', (e) => { window.kept = e.target.files[0]; },
           { capture: true, once: true }));
         await replay(tab, tree.file);
+        // Edited as a person would, some seconds later: a browser may go by
+        // the time a file was changed, to the second.
+        const { mtimeMs } = statSync(tree.file);
         writeFileSync(tree.file, 'DOPISZ B DOPISZ CD');
+        utimesSync(tree.file, new Date(mtimeMs + 10000), new Date(mtimeMs + 10000));
         await tab.eval(() => { document.body.dataset.state = 'chosen'; replay(window.kept); });
         await tab.until(() => document.body.dataset.state === 'done', 60000);
-        if (engine !== 'chromium') {
+        if (engine === 'firefox') {
           assert.equal(await tab.eval(() => new TextDecoder().decode(window.hasloLast.stdout)), '1.\t1\n4.\tB');
         } else {
           assert.match(await shown('status'), /^The run failed in the browser: .*\(was the file changed or removed after it was chosen\?\)$/);
@@ -291,6 +295,15 @@ for (const engine of engines) describe(engine, () => {
       assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('pre')].map((p) =>
         [p.getAttribute('role'), Boolean(p.getAttribute('aria-labelledby') || p.getAttribute('aria-label'))])),
       [['region', true], ['region', true], ['region', true], ['region', true]]);
+    });
+
+    test('an empty text shows as an open box, and the file button has the page\'s font', limit, async () => {
+      const { web } = await both(Buffer.from('DOPISZ A USUN A'));
+      assert.equal(web.stdout.toString(), '1.\t0\n4.\t');
+      assert.ok(await tab.eval(() => document.getElementById('text').getBoundingClientRect().height) >= 30);
+      const [input, body] = await tab.eval(() =>
+        [document.getElementById('file'), document.body].map((e) => getComputedStyle(e).fontSize));
+      assert.equal(input, body);
     });
 
     test('the page carries its licence and notices', limit, async () => {
