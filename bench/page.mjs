@@ -57,14 +57,19 @@ function tree(pid) {
 }
 
 // The highest peak resident memory of a Chromium renderer on one run of the
-// page, in a browser of its own; prepare runs in the page first.
+// page, in a browser of its own, taken before anything is read back from
+// the page; prepare runs in the page first.
 async function peak(prepare) {
   const browser = await start('chromium');
+  const { tab } = browser;
   try {
-    await browser.tab.goto(page);
+    await tab.goto(page);
     if (prepare)
-      await browser.tab.eval(prepare);
-    await run(browser.tab);
+      await tab.eval(prepare);
+    await tab.choose(file);
+    await tab.until(() => document.body.dataset.state === 'done', 180000);
+    if (await tab.eval(() => window.hasloLast?.status) !== 0)
+      throw new Error('the run failed: ' + await tab.eval(() => document.getElementById('status').textContent));
     let most = 0;
     for (const p of tree(browser.pid)) {
       try {

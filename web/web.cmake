@@ -20,7 +20,7 @@ function(haslo_page name target)
       ${CMAKE_CURRENT_BINARY_DIR}/NOTICES ${PROJECT_VERSION}
     DEPENDS ${target} ${page_sources} ${CMAKE_CURRENT_BINARY_DIR}/NOTICES LICENSE
     VERBATIM)
-  add_custom_target(${name}.html ALL DEPENDS ${page})
+  add_custom_target(${name}-page ALL DEPENDS ${page})
 endfunction()
 haslo_page(${PROJECT_NAME}-${PROJECT_VERSION} haslo-web)
 haslo_page(haslo-capped haslo-web-capped)

@@ -80,6 +80,14 @@ function within(promise, what) {
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
+// A browser puppeteer started headless with these options, or a failure
+// naming it; puppeteer ends one that has not answered within a minute.
+function launched(what, options) {
+  return puppeteer.launch({ headless: true, timeout: 60000, ...options }).catch((e) => {
+    throw new Error(`${what} did not start: ${e.message}`);
+  });
+}
+
 // A tab of puppeteer's, in the calls the tests make.
 function puppeteerTab(page) {
   return {
@@ -101,8 +109,7 @@ async function chromium() {
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0)
     args.push('--no-sandbox');
-  const b = await within(puppeteer.launch({ executablePath: where.chromium, headless: true, args, timeout: 0 }),
-    `Chromium (${where.chromium})`);
+  const b = await launched(`Chromium (${where.chromium})`, { executablePath: where.chromium, args });
   const page = await b.newPage();
   return { tab: puppeteerTab(page), pid: b.process().pid, end: async () => {
     await b.close();
@@ -114,9 +121,8 @@ async function chromium() {
 // origin, as users have it; puppeteer's own profile would let them reach
 // other files.
 async function firefox() {
-  const b = await within(puppeteer.launch({ browser: 'firefox', executablePath: where.firefox, headless: true,
-    extraPrefsFirefox: { 'security.fileuri.strict_origin_policy': true }, timeout: 0 }),
-  `Firefox (${where.firefox})`);
+  const b = await launched(`Firefox (${where.firefox})`, { browser: 'firefox', executablePath: where.firefox,
+    extraPrefsFirefox: { 'security.fileuri.strict_origin_policy': true } });
   const page = await b.newPage();
   return { tab: puppeteerTab(page), end: () => b.close() };
 }
@@ -142,15 +148,13 @@ async function webkit() {
   const stopDriver = () => { try { process.kill(-driverProcess.pid, 'SIGTERM'); } catch { /* gone */ } };
   const server = `http://127.0.0.1:${port}`;
   try {
-    await within((async () => {
-      for (;;) {
-        if (driverProcess.exitCode !== null)
-          throw new Error(`xvfb-run ${where.webkitDriver} ended with status ${driverProcess.exitCode}`);
-        if (await fetch(server + '/status').then((r) => r.ok, () => false))
-          return;
-        await new Promise((later) => setTimeout(later, 100));
-      }
-    })(), `WebKitWebDriver (${where.webkitDriver})`);
+    for (const end = Date.now() + 60000; !(await fetch(server + '/status', { signal: AbortSignal.timeout(5000) }).then((r) => r.ok, () => false));) {
+      if (driverProcess.exitCode !== null)
+        throw new Error(`xvfb-run ${where.webkitDriver} ended with status ${driverProcess.exitCode}`);
+      if (Date.now() > end)
+        throw new Error(`WebKitWebDriver (${where.webkitDriver}) did not answer within a minute`);
+      await new Promise((later) => setTimeout(later, 100));
+    }
     const driver = await within(new Builder().usingServer(server).withCapabilities({
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: where.miniBrowser, args: ['--automation'] },

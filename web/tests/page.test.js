@@ -321,11 +321,14 @@ for (const engine of engines) describe(engine, () => {
         assert.deepEqual(asked.filter((p) => p !== '/' && p !== '/capped'), [], 'nothing else was asked of the server');
     });
 
-    // A worker started from a Blob runs under the page's policy, so that
-    // the code handling the user's file can eval nothing.
-    test('eval is refused in a worker of the page', limit, async () => {
+    // The page's worker, started from a Blob as the page starts it, runs
+    // under the page's policy, so that the code handling the user's file
+    // can eval nothing.
+    test('eval is refused in the page\'s worker', limit, async () => {
       const answer = await tab.eval(() => new Promise((answered) => {
-        const w = new Worker(URL.createObjectURL(new Blob(["try { eval('1'); postMessage('ran'); } catch (e) { postMessage(e.name); }"])));
+        const script = document.getElementById('haslo-worker').textContent +
+          "\ntry { eval('1'); postMessage('ran'); } catch (e) { postMessage(e.name); }";
+        const w = new Worker(URL.createObjectURL(new Blob([script])));
         w.onmessage = (e) => { answered(e.data); w.terminate(); };
         w.onerror = (e) => { e.preventDefault(); answered('error: ' + e.message); };
       }));
