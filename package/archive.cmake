@@ -49,7 +49,8 @@ if(HASLO_STATIC OR EMSCRIPTEN)
   endif()
 endif()
 
-# WebAssembly's artefacts are wasm/wasm.cmake's, which take NOTICES from here.
+# WebAssembly's artefacts are the npm package and the page (npm/, web/), which
+# take NOTICES from here.
 if(EMSCRIPTEN)
   return()
 endif()
