@@ -6,7 +6,6 @@
 // returned: { stdout, stderr, status }.
 'use strict';
 
-const shown = 1 << 20;  // the most bytes of the text laid out
 const $ = (id) => document.getElementById(id);
 
 // Whether a byte of the text prints: printable ASCII does; the text is
@@ -19,6 +18,20 @@ const code = (b) => b.toString(16).padStart(2, '0').toUpperCase();
 // How each byte is laid out: as itself if it prints, else visibly, by code.
 const glyphs = Array.from({ length: 256 }, (_, b) =>
   prints(b) ? String.fromCharCode(b) : '\u27e8' + code(b) + '\u27e9');
+
+// The most characters of the text laid out, since laying out costs by the
+// character: the first MiB of a text that prints, less where bytes show by
+// their code.
+const most = 1 << 20;
+
+// How many of the text's first bytes are laid out: as many as fit in most
+// characters.
+function fitting(text) {
+  let room = most, n = 0;
+  while (n < text.length && (room -= glyphs[text[n]].length) >= 0)
+    n++;
+  return n;
+}
 
 // The most runs of bytes that do not print that are marked as such; past
 // them the rest of the text is one node, so that laying out any text costs
@@ -71,13 +84,13 @@ function state(name, status, bad = false) {
   $('status').classList.toggle('bad', bad);
 }
 
-// What the note above the text says: the first MiB is shown, and bytes
-// that do not print are shown by their code, as the first of them is.
-function note(text) {
-  const odd = text.subarray(0, shown).find((b) => !prints(b));
-  const codes = odd === undefined ? ''
-    : 'Bytes that do not print are shown by their code, as ' + glyphs[odd] + '.';
-  const cut = text.length > shown ? 'The first MiB of ' + text.length + ' bytes; save the report for all of it. ' : '';
+// What the note above the text says: how much of it is shown, and that
+// bytes that do not print are shown by their code, as the first of them is.
+function note(text, fits) {
+  const odd = text.subarray(0, fits).find((b) => !prints(b));
+  const codes = odd === undefined ? '' : 'Bytes that do not print are shown by their code, as ' + glyphs[odd] + '.';
+  const cut = fits < text.length
+    ? 'The first ' + fits + ' of ' + text.length + ' bytes are shown; save the report for all of it. ' : '';
   return cut + codes;
 }
 
@@ -90,8 +103,9 @@ function show(last, fileName, held) {
   $('exit').textContent = String(last.status);
   $('length').textContent = report ? report.length : '(no report)';
   const text = report ? report.text : new Uint8Array(0);
-  $('text').replaceChildren(laidOut(text.subarray(0, shown)));
-  $('text-note').textContent = note(text);
+  const fits = fitting(text);
+  $('text').replaceChildren(laidOut(text.subarray(0, fits)));
+  $('text-note').textContent = note(text, fits);
   $('errors').textContent = new TextDecoder().decode(last.stderr) || '(nothing)';
   $('save').onclick = () => save(last.stdout, fileName);
   $('copy').onclick = () => copy(text);

@@ -96,17 +96,22 @@ for (const engine of engines) describe(engine, () => {
       assert.equal(await property('status', 'className'), '');
     });
 
-    // However many bytes of it do not print, the text is laid out in a
-    // bounded number of elements; past the first MiB it is not laid out.
-    test('a text is laid out to its first MiB, in a bounded number of elements', limit, async () => {
-      const alternate = Buffer.alloc(1 << 20, 'A\x80', 'latin1');
-      const { web } = await both(Buffer.concat([Buffer.from('DOPISZ '), alternate, alternate]));
+    // Laying out costs by the character, so the page lays out a million
+    // characters at most, in a bounded number of elements, however many
+    // bytes of the text do not print (each shows as four).
+    for (const [what, bytes, fits] of [
+      ['a text that prints, past its first MiB', Buffer.alloc((1 << 20) + 1, 'AB'), 1 << 20],
+      ['a text that alternates with a byte that does not print', Buffer.alloc(2 << 20, 'A\x80', 'latin1'), 419431],
+    ]) test(`${what} is laid out as far as a million characters take it`, limit, async () => {
+      const { web } = await both(Buffer.concat([Buffer.from('DOPISZ '), bytes]));
       assert.equal(web.status, 0);
       assert.ok(await tab.eval(() => document.getElementById('text').childNodes.length) <= 2 * 4096 + 1);
       const text = await shown('text');
-      assert.equal(text.length, (1 << 19) * 5, 'the first MiB: "A" and "\u27e880\u27e9" each 2^19 times');
-      assert.equal(text.slice(0, 10), 'A\u27e880\u27e9A\u27e880\u27e9');
-      assert.match(await shown('text-note'), /^The first MiB of 2097152 bytes; save the report for all of it\. /);
+      assert.ok(text.length <= 1 << 20 && text.length > (1 << 20) - 4, 'characters laid out: ' + text.length);
+      const glyphs = [...bytes.subarray(0, fits)].map((b) => b < 0x7f ? String.fromCharCode(b) : '\u27e880\u27e9');
+      assert.ok(text === glyphs.join(''), `the text laid out is the first ${fits} bytes' glyphs`);
+      assert.match(await shown('text-note'),
+        new RegExp(`^The first ${fits} of ${bytes.length} bytes are shown; save the report for all of it\\.`));
     });
 
     test('running out of memory in the capped page is told, with no report', limit, async () => {
