@@ -352,24 +352,29 @@ for (const engine of engines) describe(engine, () => {
       assert.equal(await tab.eval(() => document.getElementById('file').labels.length), 1);
     });
 
-    test('the page fits 320 px, in dark mode too', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport or colour scheme' }, async () => {
+    test('the page fits 320 px during a run and after, in dark mode too', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport or colour scheme' }, async () => {
       const page = tab.puppeteer;
       await page.setViewport({ width: 320, height: 640 });
       if (engine === 'chromium')
         await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
       try {
         await tab.goto(at.page);
-        const tree = scratch(Buffer.from('DOPISZ ' + 'AB'.repeat(400)));
+        // A long run, so that the status line, which names the file, is
+        // seen at its widest.
+        const tree = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(8 << 20) + ' DOPISZ ' + 'AB'.repeat(400)));
         const name = join(tree.root, 'a-file-name-much-longer-than-three-hundred-and-twenty-pixels-of-screen-' + 'x'.repeat(60) + '.txt');
         writeFileSync(name, readFileSync(tree.file));
+        const fits = () => tab.eval(() => document.documentElement.scrollWidth <= 320);
         try {
           await tab.eval(() => { document.body.dataset.state = 'chosen'; });
           await tab.choose(name);
+          await tab.until(() => document.body.dataset.state === 'running', 60000);
+          assert.ok(await fits(), 'no sideways scrolling during the run');
           await tab.until(() => document.body.dataset.state === 'done', 60000);
         } finally {
           tree.remove();
         }
-        assert.ok(await tab.eval(() => document.documentElement.scrollWidth <= 320), 'no sideways scrolling');
+        assert.ok(await fits(), 'no sideways scrolling after it');
         const [save, copy] = await tab.eval(() => ['save', 'copy'].map((id) => document.getElementById(id).offsetWidth));
         assert.equal(save, copy, 'the buttons, stacked, are as wide as each other');
         if (engine === 'chromium') {
