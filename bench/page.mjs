@@ -8,7 +8,7 @@
 // "memory WORKER-KIB HANDED-KIB".
 
 import { readdirSync, readFileSync } from 'node:fs';
-import { addresses, replay, start, withoutFileReading } from '../web/tests/harness.js';
+import { addresses, chosen, replay, start, withoutFileReading } from '../web/tests/harness.js';
 
 const [file, runs, ...engines] = process.argv.slice(2);
 const page = addresses('disk').page;
@@ -66,8 +66,7 @@ async function peak(prepare) {
     await tab.goto(page);
     if (prepare)
       await tab.eval(prepare);
-    await tab.choose(file);
-    await tab.until(() => document.body.dataset.state === 'done', 180000);
+    await chosen(tab, file, 'done');
     if (await tab.eval(() => window.hasloLast?.status) !== 0)
       throw new Error('the run failed: ' + await tab.eval(() => document.getElementById('status').textContent));
     let most = 0;

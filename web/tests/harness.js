@@ -96,7 +96,7 @@ function puppeteerTab(page) {
     choose: async (path) => (await page.$('input[type=file]')).uploadFile(path),
     click: (selector) => page.click(selector),
     press: (key) => page.keyboard.press(key),
-    until: (fn, ms) => page.waitForFunction(fn, { timeout: ms, polling: 50 }),
+    until: (fn, ms, ...args) => page.waitForFunction(fn, { timeout: ms, polling: 50 }, ...args),
     puppeteer: page,
   };
 }
@@ -187,8 +187,8 @@ function seleniumTab(driver) {
     choose: async (path) => (await driver.findElement(By.css('input[type=file]'))).sendKeys(path),
     click: async (selector) => (await driver.findElement(By.css(selector))).click(),
     press: (key) => driver.actions().sendKeys(Key[key.toUpperCase()]).perform(),
-    until: async (fn, ms) => {
-      for (const end = Date.now() + ms; !(await evaluate(fn));) {
+    until: async (fn, ms, ...args) => {
+      for (const end = Date.now() + ms; !(await evaluate(fn, ...args));) {
         if (Date.now() > end)
           throw new Error(`waited ${ms} ms for ${fn}`);
         await new Promise((later) => setTimeout(later, 50));
@@ -219,14 +219,20 @@ export function withoutFileReading() {
   };
 }
 
-// Chooses the file at path in the page's first file input, waits for the run
-// to end, and gives back what window.hasloLast holds, with its byte arrays
-// as Buffers, and the run's time in milliseconds.
-export async function replay(tab, path) {
+// Chooses the file at path in the page's first file input, and waits until
+// the page is in the state named (running, or done).
+export async function chosen(tab, path, state) {
   await tab.eval(() => { document.body.dataset.state = 'chosen'; });
-  const start = Date.now();
   await tab.choose(path);
-  await tab.until(() => document.body.dataset.state === 'done', 180000);
+  await tab.until((state) => document.body.dataset.state === state, 180000, state);
+}
+
+// Chooses the file at path, waits for the run to end, and gives back what
+// window.hasloLast holds, with its byte arrays as Buffers, and the run's
+// time in milliseconds.
+export async function replay(tab, path) {
+  const start = Date.now();
+  await chosen(tab, path, 'done');
   const ms = Date.now() - start;
   const last = await tab.eval(() => {
     const base64 = (bytes) => {

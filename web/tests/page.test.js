@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { addresses, engines, native, replay, scratch, serve, start, withoutFileReading } from './harness.js';
+import { addresses, chosen, engines, native, replay, scratch, serve, start, withoutFileReading } from './harness.js';
 
 const sample = readFileSync(join(import.meta.dirname, '../../excel/tavrok/Dane_2105/instrukcje.txt'));
 
@@ -199,20 +199,15 @@ for (const engine of engines) describe(engine, () => {
       const long = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
       const again = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
       const short = scratch(Buffer.from('DOPISZ AB'));
-      const begin = async (path) => {
-        await tab.eval(() => { document.body.dataset.state = 'chosen'; });
-        await tab.choose(path);
-        await tab.until(() => document.body.dataset.state === 'running', 60000);
-      };
       const lastOut = () => tab.eval(() => window.hasloLast ? new TextDecoder().decode(window.hasloLast.stdout) : null);
       try {
         const alone = (await replay(tab, long.file)).ms;
-        await begin(again.file);
+        await chosen(tab, again.file, 'running');
         assert.equal((await replay(tab, short.file)).stdout.toString(), '1.\t2\n4.\tAB');
         await pause(2 * alone + 1000);
         assert.equal(await lastOut(), '1.\t2\n4.\tAB');
         assert.equal(await shown('length'), '2');
-        await begin(long.file);
+        await chosen(tab, long.file, 'running');
         await tab.click('#cancel');
         await tab.until(() => document.body.dataset.state === 'done', 10000);
         assert.equal(await shown('status'), 'The run was cancelled.');
@@ -366,9 +361,7 @@ for (const engine of engines) describe(engine, () => {
         writeFileSync(name, readFileSync(tree.file));
         const fits = () => tab.eval(() => document.documentElement.scrollWidth <= 320);
         try {
-          await tab.eval(() => { document.body.dataset.state = 'chosen'; });
-          await tab.choose(name);
-          await tab.until(() => document.body.dataset.state === 'running', 60000);
+          await chosen(tab, name, 'running');
           assert.ok(await fits(), 'no sideways scrolling during the run');
           await tab.until(() => document.body.dataset.state === 'done', 60000);
         } finally {
