@@ -178,12 +178,12 @@ void zmierz()
 // never bring into the text.
 const std::size_t prog = 1 << 20;
 
-// Makes room, once, the first time the text must grow past prog by slowo
-// bytes: room for all it can still become, which is its size, the word, and
-// what is left of the file after the word, since every byte it gains comes
-// from there. The text then never moves again, and peak memory is about the
-// text itself; room never written costs no memory. Room that cannot be had
-// leaves the text to grow as it goes.
+// Makes room, once, the first time the text must grow past prog by a run of
+// slowo bytes: room for all it can still become, which is its size, the run,
+// and what is left of the file after the run, since every byte it gains
+// comes from there. The text then never moves again, and peak memory is
+// about the text itself; room never written costs no memory. Room that
+// cannot be had leaves the text to grow as it goes.
 void miejsce(std::string &haslo, std::size_t slowo)
 {
     const std::size_t potrzeba = haslo.size() + slowo;
@@ -208,8 +208,110 @@ void miejsce(std::string &haslo, std::size_t slowo)
     }
 }
 
+// ---- Reading words ---------------------------------------------------------
+// Words are taken straight from plik's buffer, a run of bytes at a time, and
+// each goes only where its command needs it: into the text, its first byte
+// alone, or nowhere. Extracting a word (plik >> slowo) would hold every word
+// whole beside the text, and on some libraries takes it a byte at a time.
+
+// plik's get area, the bytes it has read and not yet given, named through a
+// helper derived from the stream buffer: a derived class may take the address
+// of its base's protected members, and calling them through those pointers on
+// plik's own buffer is plain C++. Every library keeps what a file buffer has
+// read in its get area, since sgetc and sbumpc read from there.
+struct okno : std::streambuf {
+    static constexpr auto od = &okno::gptr;
+    static constexpr auto po = &okno::egptr;
+    static constexpr auto bierz = &okno::gbump;
+};
+
+// The bytes plik holds and has not yet given, read from the file when none
+// are left. Empty at the end of the file, which is then marked on plik, so
+// that nothing after it asks the file again (a terminal would wait).
+std::string_view zapas()
+{
+    std::streambuf *const b = plik.rdbuf();
+    if (!plik.good())
+        return {};
+    if (b->sgetc() == std::char_traits<char>::eof()) {
+        plik.setstate(std::ios::eofbit);
+        return {};
+    }
+    const char *const od = (b->*okno::od)();
+    return {od, static_cast<std::size_t>((b->*okno::po)() - od)};
+}
+
+// Takes n bytes of the zapas; they stay where they are until plik reads again.
+void wez(std::size_t n)
+{
+    (plik.rdbuf()->*okno::bierz)(static_cast<int>(n));
+}
+
+// Whether c separates words: one of the six whitespace bytes.
+bool bialy(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Where s's first whitespace byte is, or s.size(). A long word is most of
+// what haslo may read, so it looks at eight bytes at a time: a block with no
+// byte below '!' (found the usual way, by the borrow of a subtraction) holds
+// no whitespace, and only a block that has one is looked at byte by byte.
+std::size_t granica(std::string_view s)
+{
+    constexpr std::uint64_t bajty = 0x0101010101010101;
+    std::size_t i = 0;
+    for (std::uint64_t osiem; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&osiem, s.data() + i, 8);
+        if (((osiem - bajty * '!') & ~osiem & bajty * 0x80) == 0)
+            continue;
+        const auto biale = std::find_if(s.begin() + i, s.begin() + i + 8, bialy);
+        if (biale != s.begin() + i + 8)
+            return static_cast<std::size_t>(biale - s.begin());
+    }
+    return static_cast<std::size_t>(std::find_if(s.begin() + i, s.end(), bialy) - s.begin());
+}
+
+// Skips the whitespace before the next word; false if the file ends first.
+bool do_slowa()
+{
+    for (std::string_view z; !(z = zapas()).empty();) {
+        const auto n = static_cast<std::size_t>(std::find_if_not(z.begin(), z.end(), bialy) - z.begin());
+        wez(n);
+        if (n < z.size())
+            return true;
+    }
+    return false;
+}
+
+// Reads the next word, if the file holds one, handing each run of it to
+// dokad as it is taken, as a view that lasts until plik reads again.
+template <class Dokad>
+void slowo(Dokad dokad)
+{
+    if (!do_slowa())
+        return;
+    for (std::string_view z; !(z = zapas()).empty();) {
+        const std::size_t n = granica(z);
+        wez(n);
+        dokad(z.substr(0, n));
+        if (n < z.size())
+            return;
+    }
+}
+
+// What takes a word's runs to keep its first n bytes in slowo.
+auto zachowaj(std::string &slowo, std::size_t n)
+{
+    return [&slowo, n](std::string_view kawalek) { slowo.append(kawalek.substr(0, n - slowo.size())); };
+}
+
+// The most of a command word that decides it: the longest keyword and one
+// byte more, which also holds any byte-order mark.
+const std::size_t najdluzsza = std::string_view("PRZESUN").size() + 1;
+
 // Whether this C++ library may give the end of the file for a read that
-// failed. libstdc++ throws instead (see main); libc++ does not.
+// failed. libstdc++ throws instead; libc++ does not.
 #ifdef __GLIBCXX__
 constexpr bool ukrywa = false;
 #else
@@ -234,40 +336,46 @@ int koniec()
     return errno ? errno : dalej ? EIO : 0;
 }
 
-// Whether the word just read was cut short. A word ends at whitespace or
-// at the end of the file; extraction also stops at the most a string holds,
-// which where size_t is 32 bits (1 GiB) a file can pass.
-bool uciety()
+// ---- Replaying -------------------------------------------------------------
+
+// What takes DOPISZ's or ZMIEN's word into haslo a run at a time: ZMIEN's
+// first run through zm, which clears zmien, and every other run through dop.
+auto do_tekstu(std::string &haslo, bool &zmien)
 {
-    const int dalej = plik.good() ? plik.rdbuf()->sgetc() : std::char_traits<char>::eof();
-    return dalej != std::char_traits<char>::eof() &&
-           std::string_view(" \t\n\v\f\r").find(static_cast<char>(dalej)) == std::string_view::npos;
+    return [&haslo, &zmien](std::string_view kawalek) {
+        std::string b(kawalek);
+        miejsce(haslo, b.size());
+        if (std::exchange(zmien, false))
+            haslo = zm(std::move(haslo), std::move(b));
+        else
+            haslo = dop(std::move(haslo), std::move(b));
+    };
 }
 
-// Reads the next instruction into dane. A read error may have cut the pair
-// being read, so it is dropped whole; the error is told once, and from then
-// on every read quietly finds nothing, as at the end of the file.
-void czytaj(std::string (&dane)[2])
+// Reads the next instruction: its command word into dane[0], as far as it can
+// still be a keyword, and its argument word as its command takes it.
+// DOPISZ's and ZMIEN's word goes into the text as it is read, so that no
+// word is held beside the text; PRZESUN keeps its word's first byte in
+// dane[1]; any other command's word is read past. Gives 0, or the error of
+// a read that failed.
+int czytaj(std::string &haslo, std::string (&dane)[2])
 {
-    int blad = 0;
     try {
-        for (std::string &slowo : dane) {
-            plik >> slowo;
-            if (uciety())
-                throw std::length_error("a word longer than a string holds");
-        }
+        slowo(zachowaj(dane[0], najdluzsza));
+        bool zmien = dane[0] == "ZMIEN";
+        if (zmien || dane[0] == "DOPISZ")
+            slowo(do_tekstu(haslo, zmien));
+        else
+            slowo(zachowaj(dane[1], dane[0] == "PRZESUN" ? 1 : 0));
+        // A ZMIEN whose file ended before its word still drops a character.
+        if (zmien)
+            haslo = zm(std::move(haslo), {});
         if (plik.eof() && !std::exchange(dotarl, true))
-            blad = koniec();
+            return koniec();
     } catch (const std::ios_base::failure &e) {
-        blad = e.code().value();
+        return e.code().value();
     }
-    if (blad != 0) {
-        dane[0].clear();
-        dane[1].clear();
-        plik.exceptions(std::ios::goodbit);
-        plik.setstate(std::ios::failbit);
-        zawodzi(blad);
-    }
+    return 0;
 }
 
 // The byte-order marks an editor may put first, longest first, and what
@@ -282,6 +390,7 @@ const std::pair<std::string_view, const char *> znaki[] = {
 
 // Tells, once, of a byte-order mark at the start of the first command word,
 // which the mark makes unknown; the replay itself takes the bytes as they are.
+// A pair with a mark keeps no word, so no memory can run out before this.
 void znacznik(const std::string &slowo)
 {
     static bool sprawdzony = false;
@@ -295,33 +404,46 @@ void znacznik(const std::string &slowo)
     }
 }
 
+// Reads the next instruction and applies it to haslo. A read error may have
+// cut the pair being read, so it is dropped whole: the text is put back as
+// it was (only DOPISZ and ZMIEN may have changed it by then, at its end, and
+// it still holds room for what it was), the error is told once, and from
+// then on every read quietly finds nothing, as at the end of the file.
+void instrukcja(std::string &haslo, bool pierwsza)
+{
+    std::string dane[2];
+    const std::size_t dlugosc = haslo.size();
+    const char ostatni = dlugosc ? haslo.back() : '\0';
+    if (const int blad = czytaj(haslo, dane)) {
+        haslo.resize(dlugosc);
+        if (dlugosc)
+            haslo.back() = ostatni;
+        plik.setstate(std::ios::failbit);
+        zawodzi(blad);
+        return;
+    }
+    if (pierwsza)
+        znacznik(dane[0]);
+    if (dane[0] == "USUN")
+        haslo = usun(std::move(haslo));
+    if (dane[0] == "PRZESUN")
+        haslo = prz(std::move(haslo), std::move(dane[1]));
+}
+
 // Applies the first ile instructions of plik to an empty text.
 std::string graj()
 {
     std::string haslo;
-    for (int i = 0; i < ile; i++) {
-        std::string dane[2];
-        czytaj(dane);
-        if (i == 0)
-            znacznik(dane[0]);
-        if (dane[0] == "ZMIEN" || dane[0] == "DOPISZ")
-            miejsce(haslo, dane[1].size());
-        if (dane[0] == "USUN")
-            haslo = usun(std::move(haslo));
-        if (dane[0] == "ZMIEN")
-            haslo = zm(std::move(haslo), std::move(dane[1]));
-        if (dane[0] == "PRZESUN")
-            haslo = prz(std::move(haslo), std::move(dane[1]));
-        if (dane[0] == "DOPISZ")
-            haslo = dop(std::move(haslo), std::move(dane[1]));
-    }
+    for (int i = 0; i < ile; i++)
+        instrukcja(haslo, i == 0);
     return haslo;
 }
 
 // Replays the instructions. The room made for the text counts against an
-// address-space limit, so when memory runs out while the text holds it, the
-// room is given back and the file replayed once more from its start, with
-// the text growing as it goes.
+// address-space limit, and may leave too little for a run of a word taken
+// after it; so when memory runs out while the text holds it, the room is
+// given back and the file replayed once more from its start, with the text
+// growing as it goes.
 std::string odtworz()
 {
     try {
@@ -377,11 +499,6 @@ void argumenty(int argc, char **argv)
 int main(int argc, char **argv)
 try {
     argumenty(argc, argv);
-    // The word extraction swallows every exception, a failed allocation
-    // included, and only marks the stream bad; asking for the bad state to be
-    // thrown keeps an exhausted memory, or a read that libstdc++ saw fail,
-    // from passing for the end of the file (for other libraries, see koniec).
-    plik.exceptions(std::ios::badbit);
     otworz();
     zmierz();
     const std::string haslo = odtworz();

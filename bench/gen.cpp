@@ -8,6 +8,9 @@
 //                      arguments, about MB megabytes; the text stays empty
 //   gen search MB      one DOPISZ of an MB-megabyte word, then 1999 PRZESUN
 //                      whose letter is found only at the very end
+//   gen word MB        one DOPISZ of an MB-megabyte word
+//   gen skipped MB     one unknown command word with an MB-megabyte argument,
+//                      then DOPISZ A
 //
 // Only the raw output of std::mt19937 is used, which the standard fixes, so
 // every platform writes the same bytes.
@@ -91,8 +94,14 @@ int main(int argc, char **argv)
         cycle(bytes, {"dopisz", "DOPISZE", "Zmien", "USUNN", "PRZESU"});
     else if (what == "search" && bytes)
         search(bytes);
+    else if (what == "word" && bytes)
+        put("DOPISZ", word(bytes));
+    else if (what == "skipped" && bytes) {
+        put("NIC", word(bytes));
+        put("DOPISZ", "A");
+    }
     else {
-        std::fputs("usage: gen typical | gen long|ignored|search MB\n", stderr);
+        std::fputs("usage: gen typical | gen long|ignored|search|word|skipped MB\n", stderr);
         return 2;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -119,9 +120,14 @@ struct Outcome {
     bool operator==(const Outcome &) const = default;
 };
 
+// Shows an outcome, with no more of a long standard output than its start.
 void PrintTo(const Outcome &o, std::ostream *os)
 {
-    *os << "out " << testing::PrintToString(o.out) << ", err " << testing::PrintToString(o.err) << ", exit " << o.exit;
+    const std::string out = o.out.size() > 200 ? o.out.substr(0, 200) : o.out;
+    *os << "out " << testing::PrintToString(out);
+    if (out.size() < o.out.size())
+        *os << "... (" << o.out.size() << " bytes)";
+    *os << ", err " << testing::PrintToString(o.err) << ", exit " << o.exit;
 }
 
 // A scratch tree: haslo runs in root/a/b, so that its path climbs to
@@ -146,6 +152,17 @@ protected:
     void write(const std::string &text)
     {
         std::ofstream(file, std::ios::binary) << text;
+    }
+
+    // A file of texts, each followed by a hole of so many bytes, which reads
+    // as NUL bytes and takes no room on disk: a word of gigabytes for free.
+    void write(const std::vector<std::pair<std::string, std::uintmax_t>> &parts)
+    {
+        write("");
+        for (const auto &[text, hole] : parts) {
+            std::ofstream(file, std::ios::binary | std::ios::app) << text;
+            fs::resize_file(file, fs::file_size(file) + hole);
+        }
     }
 
     // A copy of a file of the build tree in the scratch root, as haslo names

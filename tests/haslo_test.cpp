@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -31,7 +32,7 @@ const Case cases[] = {
     // Windows' text mode reads a Ctrl-Z as the end of the file.
     {"CtrlZ", "DOPISZ A\x1a" "B DOPISZ C", windows ? "A" : "A\x1a" "BC"},
     {"LoneWordShiftsThePairing", "DOPISZ A DOPISZ\nDOPISZ B\n", "ADOPISZ"},
-    {"OtherCommandWordsAreIgnored", "dopisz a Dopisz b DOPISZE c USUNN d DOPISZ E", "E"},
+    {"OtherCommandWordsAreIgnored", "dopisz a Dopisz b DOPISZE c USUNN d DOPISZ E PRZESUNA E", "E"},
     {"IgnoredPairStillTakesItsArgument", "NIC DOPISZ DOPISZ A", "A"},
     {"DopiszAppendsTheWholeWord", "DOPISZ AB DOPISZ CDE", "ABCDE"},
     {"ZmienReplacesLastByWholeWord", "DOPISZ AB ZMIEN XY", "AXY"},
@@ -51,6 +52,7 @@ const Case cases[] = {
     {"PrzesunOnByte255GivesNul", "DOPISZ a\xff PRZESUN \xff"s, "a\0"s},
     // Longer than one read of the file, so that the word is put together.
     {"LongWordsAreKeptWhole", "DOPISZ " + std::string(3 << 20, 'w') + " ZMIEN xy", std::string((3 << 20) - 1, 'w') + "xy"},
+    {"LongWhitespaceSeparatesAsOne", "DOPISZ A" + std::string(3 << 20, ' ') + "DOPISZ\n\n" + std::string(3 << 20, '\t') + "B", "AB"},
     {"OnlyTheFirst2000PairsCount", repeat("DOPISZ a\n", 1999) + "DOPISZ Y\nDOPISZ X\n", std::string(1999, 'a') + "Y"},
     {"IgnoredPairsCountToo", repeat("NIC a\n", 1999) + "DOPISZ Y DOPISZ X", "Y"},
     {"EmptyFile", "", ""},
@@ -184,6 +186,7 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
         {"options", {"--help", "--version"}, "--help --version"},
         {"an empty argument", {""}, ""},
         {"control characters and a backslash", {"a\nb", "c\\d\x1b[0m", "\t\x7f"}, "a\\x0ab c\\\\d\\x1b[0m \\x09\\x7f"},
+        {"a space, and letters past ASCII", {"my file.txt", "\xc5\xbb\xc3\xb3\xc5\x82w"}, "my file.txt \xc5\xbb\xc3\xb3\xc5\x82w"},
         {"a list of 200 bytes", {std::string(100, 'x'), std::string(99, 'y')},
          std::string(100, 'x') + " " + std::string(99, 'y')},
         {"a list of 201 bytes", {std::string(201, 'x')}, std::string(196, 'x') + "..."},
@@ -301,8 +304,8 @@ const char *const cramped = tree::sanitized ? "AddressSanitizer needs more addre
                             : emulated      ? "the emulator needs more address space than the limit allows"
                                             : nullptr;
 
-// The word extraction turns a failed allocation into a bad stream, which
-// would otherwise pass for the end of the file and print a truncated text.
+// A text that memory cannot hold ends the run with one line and no report,
+// never with a truncated text, whether it comes in one word or in many.
 TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
 {
     if (cramped)
@@ -311,8 +314,8 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
         const char *what;
         std::string file;
     } hungry[] = {
-        {"one word too long", "DOPISZ " + std::string(24 << 20, 'w')},
-        {"text too long", repeat("DOPISZ " + std::string(1 << 20, 'w') + "\n", 48)},
+        {"one word longer than memory", "DOPISZ " + std::string(48 << 20, 'w')},
+        {"text longer than memory", repeat("DOPISZ " + std::string(1 << 20, 'w') + "\n", 48)},
     };
     for (const auto &h : hungry) {
         SCOPED_TRACE(h.what);
@@ -325,36 +328,32 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
 }
 
 // Where size_t is 32 bits, a file can pass what a string holds: libstdc++
-// there reads a word of at most 2^30 - 1 bytes, and holds a text of at most
-// 2^31 - 1. A longer word or text is told as running out of memory.
-TEST_F(Haslo, TextLongerThanAStringHoldsIsOutOfMemory)
+// there holds a text of at most 2^31 - 1 bytes, and a longer one is told as
+// running out of memory. A word that never enters the text may be of any
+// length, since none is kept.
+TEST_F(Haslo, OnlyATextLongerThanAStringHoldsIsOutOfMemory)
 {
     if (!tree::narrow)
         GTEST_SKIP() << "only where size_t is 32 bits can a file hold more than a string";
-    const std::size_t word = (std::size_t{1} << 30) - 1, text = (std::size_t{1} << 31) - 1;
+    const std::uintmax_t text = (std::uintmax_t{1} << 31) - 1, word = std::uintmax_t{5} << 29;
     const struct {
         const char *what;
-        std::vector<std::pair<std::string, std::size_t>> words;  // each command with its word's length
+        std::vector<std::pair<std::string, std::uintmax_t>> parts;
     } toolong[] = {
-        {"one word", {{"DOPISZ", word + 1}}},
-        {"a text of three words", {{"DOPISZ", word - 1}, {"DOPISZ", word - 1}, {"DOPISZ", text - 2 * (word - 1) + 1}}},
+        {"one word", {{"DOPISZ ", text + 1}}},
+        {"a text of three words", {{"DOPISZ ", text / 2}, {" DOPISZ ", text / 2}, {" DOPISZ ", 0}, {"AB", 0}}},
     };
-    const std::string block(1 << 20, 'w');
     for (const auto &t : toolong) {
         SCOPED_TRACE(t.what);
-        std::ofstream f(file, std::ios::binary);
-        for (const auto &[command, length] : t.words) {
-            f << command << ' ';
-            for (std::size_t left = length; left > 0; left -= std::min(left, block.size()))
-                f.write(block.data(), static_cast<std::streamsize>(std::min(left, block.size())));
-            f << '\n';
-        }
-        f.close();
+        write(t.parts);
         const Outcome r = run();
-        EXPECT_EQ(r.out.size(), 0) << "a report, or part of one";  // printed whole, it would be 1 GiB
+        EXPECT_EQ(r.out.size(), 0) << "a report, or part of one";  // printed whole, it would be 2 GiB
         EXPECT_EQ(r.err, told("out of memory"));
         EXPECT_EQ(r.exit, 1);
     }
+    SCOPED_TRACE("an ignored word of 2.5 GiB");
+    write({{"DOPISZ A NIC ", word}, {" DOPISZ B", 0}});
+    EXPECT_EQ(run(), (Outcome{report("AB"), "", 0}));
 }
 
 // A file larger than the address space may still leave a text that asks for
@@ -508,6 +507,7 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
     const std::string two = "DOPISZ AB DOPISZ CD\n";
     const std::string cut = "DOPISZ ABC USUNN x\n";
     const std::string big = "DOPISZ " + std::string(3 << 20, 'w') + " DOPISZ B\n";
+    const std::string zbig = "DOPISZ AB ZMIEN " + std::string(3 << 20, 'w') + "\n";
     const struct {
         const char *what;
         const std::string &file;
@@ -526,6 +526,7 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
         {"at the very end of the file", two, 20, "ABCD"},
         {"inside a command word that would be another", cut, 15, "ABC"},
         {"inside a word longer than one read", big, 2 << 20, ""},
+        {"inside a ZMIEN's word longer than one read", zbig, 2 << 20, "AB"},
         {"inside the pair after a long one", big, big.size() - 2, std::string(3 << 20, 'w')},
     };
     // A failure that a read once more at the same place would not meet again
@@ -603,29 +604,16 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
 }
 
 // ---- What memory it takes -------------------------------------------------
-// The promises on memory, held under an address-space limit between what
-// haslo needs and what it would need if it broke one. Each limit below was
-// set by measuring the smallest limit under which this build of haslo gives
-// the report, and the same for haslo with the fault put back, and taking a
-// point between them, a few MiB from each where the two allow it. Strings
-// grow in other steps on libstdc++ and on libc++, so each has limits of its
-// own; the tests are built on the same library as the haslo they run. The
-// figures are for the dynamically linked test builds; a static haslo needs
-// less.
+// The promises on memory, held under an address-space limit: a word that
+// never enters the text takes none, and a text of N MiB replays under N MiB
+// and the few more that haslo itself takes (its libraries, its buffer, a run
+// of a word). Where haslo held a word whole beside the text, or moved the
+// text as it grew, the same files would need about twice as much.
 
 std::string mib(std::size_t n) { return std::string(n << 20, 'w'); }
 
-#ifdef _LIBCPP_VERSION
-constexpr bool libcxx = true;
-#else
-constexpr bool libcxx = false;
-#endif
-
-struct Budget {
-    const char *what;
-    std::string file;
-    rlim_t gnu, llvm;  // MiB of address space on libstdc++, and on libc++
-};
+// What haslo may take besides its text, in MiB.
+const rlim_t few = 16;
 
 class Memory : public Haslo {
 protected:
@@ -639,111 +627,173 @@ protected:
             GTEST_SKIP() << cramped;
     }
 
-    // Runs the file under limit MiB: the report must be whole and the run clean.
-    void within(const std::string &file, rlim_t limit)
+    // Runs the file under limit KiB: the report must be whole and the run clean.
+    void within_kib(const std::string &file, rlim_t limit)
     {
         write(file);
-        const Outcome r = run({.memory = limit << 20});
-        EXPECT_EQ(r.out, report(model(file)));
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.exit, 0);
+        EXPECT_EQ(run({.memory = limit << 10}), (Outcome{report(model(file)), "", 0}));
     }
 
-    void within(const std::vector<Budget> &budgets)
+    // The least address space, in MiB, under which haslo replays a file of
+    // one short instruction: its libraries and its buffer.
+    rlim_t least()
     {
-        for (const Budget &b : budgets) {
-            SCOPED_TRACE(b.what);
-            within(b.file, libcxx ? b.llvm : b.gnu);
-        }
+        write("DOPISZ A");
+        for (rlim_t limit = 1; limit < 64; limit++)
+            if (run({.memory = limit << 20}).exit == 0)
+                return limit;
+        ADD_FAILURE() << "haslo replays no file under 64 MiB";
+        return 64;
     }
 };
 
-// A short text's first word longer than a string holds in place.
-const std::string short_text = std::string(40, 'A');
+// Each of these files holds a word of 200 MiB (a hole, read as NUL bytes)
+// that never enters the text: a command word, the argument of an unknown
+// command, of USUN, and of PRZESUN, which takes only its first byte. Held
+// whole, any one of them would need more than six times the limit.
+TEST_F(Memory, AWordThatNeverEntersTheTextTakesNoMemory)
+{
+    const std::uintmax_t word = std::uintmax_t{200} << 20;
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::uintmax_t>> parts;
+        std::string text;
+    } ignored[] = {
+        {"a command word", {{"DOPISZ A ", word}, {" x DOPISZ B", 0}}, "AB"},
+        {"an unknown command's argument", {{"DOPISZ A NIC ", word}, {" DOPISZ B", 0}}, "AB"},
+        {"USUN's argument", {{"DOPISZ ABC USUN ", word}, {" DOPISZ D", 0}}, "ABD"},
+        {"PRZESUN's argument", {{"DOPISZ AB PRZESUN A", word}, {" DOPISZ C", 0}}, "BBC"},
+    };
+    for (const auto &i : ignored) {
+        SCOPED_TRACE(i.what);
+        write(i.parts);
+        EXPECT_EQ(run({.memory = small}), (Outcome{report(i.text), "", 0}));
+    }
+}
+
+// A text of 48 MiB, however it comes, in one word or in many, by DOPISZ or
+// by ZMIEN, has room for all it becomes the first time it must outgrow
+// 1 MiB, and never moves: a text that moved as it grew would need its old
+// and its new place at once, and a word held whole beside the text twice
+// the text.
+TEST_F(Memory, ATextNeedsItsOwnSizeAndAFewMiB)
+{
+    const struct {
+        const char *what;
+        std::string file;
+    } texts[] = {
+        {"DOPISZ of one 48 MiB word", "DOPISZ " + mib(48)},
+        {"ZMIEN of one 48 MiB word", "DOPISZ a ZMIEN " + mib(48)},
+        {"DOPISZ of 24 MiB twice", "DOPISZ " + mib(24) + " DOPISZ " + mib(24)},
+        {"ZMIEN of 24 MiB twice", "DOPISZ a ZMIEN " + mib(24) + " ZMIEN " + mib(24)},
+        {"DOPISZ of a short word, then of a 48 MiB one", "DOPISZ " + std::string(40, 'A') + " DOPISZ " + mib(48)},
+        {"48 DOPISZ of 1 MiB, then one of each command",
+         repeat("DOPISZ " + mib(1) + "\n", 48) + "USUN x ZMIEN yz PRZESUN w DOPISZ q"},
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.what);
+        within_kib(t.file, (48 + few) << 10);
+    }
+}
 
 // The room the text takes is what it can still become: its size, the word
 // it takes, and what is left of the file; and only once it must outgrow
-// 1 MiB. Room for the whole file (ignored words included) as soon as the
-// text outgrows a string's own few bytes, or room taken for the argument of
-// a command that never lengthens the text, makes these run out. On
-// libstdc++ haslo needs 31, 59 and 55 MiB, those faults 38, 70 and 70; on
-// libc++ 42, 50 and 42 against 54. Room taken for a text that still fits
-// its capacity makes the last run out: haslo needs 56 MiB on libstdc++ and
-// 44 on libc++, the fault 72 and 56.
+// 1 MiB. Seen in the largest block haslo asks for: room taken as soon as the
+// text outgrows a string's own few bytes, for the argument of a command that
+// never lengthens the text, or for a text that still fits its capacity, would
+// be a block of the whole file.
 TEST_F(Memory, RoomAsksOnlyForWhatTheTextCanStillBecome)
 {
-    within({
-        {"DOPISZ of a short word, then a 15 MiB ignored word", "DOPISZ " + short_text + " NIC " + mib(15), 34, 48},
-        {"ZMIEN of a short word, then a 15 MiB ignored word", "ZMIEN " + short_text + " NIC " + mib(15), 34, 48},
-        {"DOPISZ of a short word, then of a 20 MiB word", "DOPISZ " + short_text + " DOPISZ " + mib(20), 64, 52},
-        {"USUN of a 2 MiB word, then a 20 MiB ignored word",
-         "DOPISZ " + short_text + " USUN " + mib(2) + " NIC " + mib(20), 62, 48},
-        {"PRZESUN of a 2 MiB word, then a 20 MiB ignored word",
-         "DOPISZ " + short_text + " PRZESUN " + mib(2) + " NIC " + mib(20), 62, 48},
-        {"an ignored 2 MiB word, then a 20 MiB one", "DOPISZ " + short_text + " NIC " + mib(2) + " NIC " + mib(20),
-         62, 48},
+    if (new_fails.empty())
+        GTEST_SKIP() << unpreloadable;
+    if (tree::sanitized)
+        GTEST_SKIP() << "AddressSanitizer's own operator new cannot be replaced by a preloaded one";
+    const std::string word(40, 'A');
+    const struct {
+        const char *what;
+        std::string file;
+        std::size_t least, most;  // bytes of the largest block
+    } rooms[] = {
+        {"DOPISZ of a short word, then a 15 MiB ignored word", "DOPISZ " + word + " NIC " + mib(15), 0, 2 << 20},
+        {"ZMIEN of a short word, then a 15 MiB ignored word", "ZMIEN " + word + " NIC " + mib(15), 0, 2 << 20},
+        {"USUN of a 2 MiB word, then a 15 MiB ignored word", "DOPISZ " + word + " USUN " + mib(2) + " NIC " + mib(15),
+         0, 2 << 20},
+        {"PRZESUN of a 2 MiB word, then a 15 MiB ignored word",
+         "DOPISZ " + word + " PRZESUN " + mib(2) + " NIC " + mib(15), 0, 2 << 20},
+        {"an ignored 2 MiB word, then a 15 MiB one", "DOPISZ " + word + " NIC " + mib(2) + " NIC " + mib(15), 0,
+         2 << 20},
         // The text passes 1 MiB inside the capacity it grew to, and needs no room.
-        {"a text past 1 MiB that fits its capacity, then a 20 MiB ignored word",
+        {"a text past 1 MiB that fits its capacity, then a 15 MiB ignored word",
          "DOPISZ " + std::string(900 << 10, 'a') + " DOPISZ " + std::string(60 << 10, 'b') + " DOPISZ " +
-             std::string(100 << 10, 'c') + " NIC " + mib(20),
-         64, 50},
-    });
+             std::string(100 << 10, 'c') + " NIC " + mib(15),
+         0, 2 << 20},
+        // Room for the text and the rest of the file, a newline.
+        {"DOPISZ of a short word, then of a 20 MiB word", "DOPISZ " + word + " DOPISZ " + mib(20) + "\n",
+         (20 << 20) + 41, (20 << 20) + 41 + 64},
+    };
+    const std::string tally = (root / "tally").string();
+    for (const auto &r : rooms) {
+        SCOPED_TRACE(r.what);
+        write(r.file);
+        const Outcome o = run({.preload = {new_fails}, .env = {{"HASLO_NEW_TALLY", tally}}});
+        EXPECT_EQ(o, (Outcome{report(model(r.file)), "", 0}));
+        std::istringstream calls_and_largest(slurp(tally));
+        unsigned long calls = 0;
+        std::size_t largest = 0;
+        calls_and_largest >> calls >> largest;
+        EXPECT_GE(largest, r.least);
+        EXPECT_LE(largest, r.most);
+    }
 }
 
-// Room given back when memory runs out leaves holes that a replay would
-// have to grow around; a file that replays under some limit must not then
-// run out under a larger one. With room for the whole file this one ran out
-// from 66 to 69 MiB on libstdc++, between limits at which it replayed.
+// A file that replays under some limit replays under every larger one: room
+// for a text past 1 MiB, which counts against the limit, never competes with
+// a long word that follows it and never enters the text. Held whole, that
+// word made this file run out from 82 to 100 MiB, between limits at which it
+// replayed.
 TEST_F(Memory, MoreMemoryNeverMakesAFileFail)
 {
-    const std::string file = "DOPISZ " + short_text + " NIC " + mib(20) + " DOPISZ " + mib(10) + " ZMIEN " + mib(5) +
-                             " USUN x PRZESUN A";
-    for (rlim_t limit = 56; limit <= 80; limit++) {
-        SCOPED_TRACE(std::to_string(limit) + " MiB");
-        within(file, limit);
-    }
+    const std::string file = "DOPISZ " + std::string(3 << 19, 'A') + " NIC " + mib(40) + " DOPISZ " + mib(1);
+    rlim_t limit = least();
+    write(file);
+    for (; limit < 128 && run({.memory = limit << 20}).exit != 0; limit++)
+        ;
+    const Outcome whole{report(model(file)), "", 0};
+    for (; limit <= 128; limit++)
+        EXPECT_EQ(run({.memory = limit << 20}), whole) << "under " << limit << " MiB";
 }
 
 // When memory runs out while the text holds its room, the room is given
 // back and the file replayed from its start, with the text growing as it
-// goes; what the first pass told is not told again. Without the replay this
-// file needs 145 MiB on libstdc++ and 120 on libc++; haslo, 105 and 104.
+// goes; what the first pass told is not told again. Here the block that
+// follows the room fails, as it would where the room leaves too little.
 TEST_F(Memory, RunningOutWithRoomReplaysWithout)
 {
-    const std::string file = "\xEF\xBB\xBF" "X Y DOPISZ " + mib(2) + " NIC " + mib(40);
+    if (new_fails.empty())
+        GTEST_SKIP() << unpreloadable;
+    if (tree::sanitized)
+        GTEST_SKIP() << "AddressSanitizer's own operator new cannot be replaced by a preloaded one";
+    const std::string file = "\xEF\xBB\xBF" "X Y DOPISZ " + mib(3);
     write(file);
-    const Outcome r = run({.memory = (libcxx ? 112 : 122) << 20});
+    const Outcome r = run({.preload = {new_fails}, .env = {{"HASLO_NEW_FAILS_PAST", std::to_string(3 << 20)}}});
     EXPECT_EQ(r, (Outcome{report(model(file)),
                           told(sciezka, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"),
                           0}));
 }
 
-// A text that grows has room for all it can become the first time it must
-// outgrow 1 MiB, whichever command grows it, so it never moves: a text that
-// moves as it grows (room never taken, taken only when it is not needed, or
-// not taken by ZMIEN) needs a whole copy more. On libstdc++ haslo needs 68
-// MiB, the faults 83; on libc++ 84 and 99.
-TEST_F(Memory, AGrowingTextNeverMoves)
+// A byte-order mark is told before anything else, however little memory
+// there is: the pair it hides keeps no word, so memory cannot run out first.
+TEST_F(Memory, AByteOrderMarkIsToldFirst)
 {
-    within({
-        {"DOPISZ of 15 MiB twice", "DOPISZ " + mib(15) + " DOPISZ " + mib(15), 75, 91},
-        {"ZMIEN of 15 MiB twice", "DOPISZ a ZMIEN " + mib(15) + " ZMIEN " + mib(15), 75, 91},
-    });
-}
-
-// No instruction copies the text or its argument word. A copy of the 24 MiB
-// text needs 125 MiB where haslo needs 35; a copy of a 15 MiB word 53 where
-// haslo needs 38 (60 and 45 on libc++); a copy of a 30 MiB word that
-// PRZESUN only looks at, 69 where haslo needs 55 (84 and 78 on libc++).
-TEST_F(Memory, NoInstructionCopiesTheTextOrItsWord)
-{
-    within({
-        {"a 24 MiB text, then one of each command",
-         repeat("DOPISZ " + mib(1) + "\n", 24) + "USUN x ZMIEN yz PRZESUN w DOPISZ q", 44, 44},
-        {"DOPISZ of a 15 MiB word", "DOPISZ " + mib(15), 45, 52},
-        {"ZMIEN of a 15 MiB word", "DOPISZ a ZMIEN " + mib(15), 45, 52},
-        {"PRZESUN of a 30 MiB word", "PRZESUN " + mib(30), 62, 81},
-    });
+    const std::string file = "\xEF\xBB\xBF" "NIC " + std::string(4 << 20, 'Q') + " DOPISZ A";
+    const std::string mark =
+        told(sciezka, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped");
+    const rlim_t from = least();
+    write(file);
+    for (rlim_t limit = from; limit <= from + 8; limit++) {
+        SCOPED_TRACE(std::to_string(limit) + " MiB");
+        EXPECT_EQ(run({.memory = limit << 20}), (Outcome{report("A"), mark, 0}));
+    }
 }
 
 }  // namespace
