@@ -253,20 +253,26 @@ bool bialy(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Where s's first whitespace byte is, or s.size(). A long word is most of
-// what haslo may read, so it looks at eight bytes at a time: a block with no
-// byte below '!' (found the usual way, by the borrow of a subtraction) holds
-// no whitespace, and only a block that has one is looked at byte by byte.
-std::size_t granica(std::string_view s)
+// Whether any of the eight bytes of b is below '!', which every whitespace
+// byte is: found the usual way, by the borrow of a subtraction.
+constexpr bool niskie(std::uint64_t b)
 {
     constexpr std::uint64_t bajty = 0x0101010101010101;
+    return ((b - bajty * '!') & ~b & bajty * 0x80) != 0;
+}
+
+// Where s's first whitespace byte is, or s.size(). A long word is most of
+// what haslo may read, so it looks at 32 bytes at a time, as four blocks of
+// eight, and only a stretch with a byte below '!' byte by byte.
+std::size_t granica(std::string_view s)
+{
     std::size_t i = 0;
-    for (std::uint64_t osiem; i + 8 <= s.size(); i += 8) {
-        std::memcpy(&osiem, s.data() + i, 8);
-        if (((osiem - bajty * '!') & ~osiem & bajty * 0x80) == 0)
+    for (std::uint64_t b[4]; i + sizeof b <= s.size(); i += sizeof b) {
+        std::memcpy(b, s.data() + i, sizeof b);
+        if (!(niskie(b[0]) || niskie(b[1]) || niskie(b[2]) || niskie(b[3])))
             continue;
-        const auto biale = std::find_if(s.begin() + i, s.begin() + i + 8, bialy);
-        if (biale != s.begin() + i + 8)
+        const auto biale = std::find_if(s.begin() + i, s.begin() + i + sizeof b, bialy);
+        if (biale != s.begin() + i + sizeof b)
             return static_cast<std::size_t>(biale - s.begin());
     }
     return static_cast<std::size_t>(std::find_if(s.begin() + i, s.end(), bialy) - s.begin());

@@ -47,11 +47,12 @@ function asText(bytes) {
 }
 
 // The text's bytes as nodes: runs of printable bytes as text, and each run
-// of bytes that do not print as one marked element, up to marks of them.
-function laidOut(bytes) {
+// of bytes that do not print as one marked element, up to left of them;
+// gives the nodes and how many marks they hold.
+function laidOut(bytes, left) {
   const nodes = document.createDocumentFragment();
-  let at = 0;
-  for (let i = 0, n = 0; n < marks; n++) {
+  let at = 0, n = 0;
+  for (let i = 0; n < left; n++) {
     while (i < bytes.length && prints(bytes[i]))
       i++;
     if (i === bytes.length)
@@ -66,7 +67,29 @@ function laidOut(bytes) {
     at = i;
   }
   nodes.append(asText(bytes.subarray(at)));
-  return nodes;
+  return { nodes, n };
+}
+
+// How many bytes of the text each block holds.
+const block = 1 << 16;
+
+// The text's bytes in blocks of a line or more each, up to marks marks in
+// all. A browser lays out a long text slowly (WebKit took over a second for
+// a MiB of it), and the style lets it leave a block that is out of sight
+// unlaid until it is scrolled to, so that the first screen costs no more
+// than its own block. Each block starts a line of its own.
+function blocks(bytes) {
+  const all = document.createDocumentFragment();
+  let left = marks;
+  for (let i = 0; i < bytes.length; i += block) {
+    const { nodes, n } = laidOut(bytes.subarray(i, i + block), left);
+    const part = document.createElement('div');
+    part.className = 'block';
+    part.append(nodes);
+    all.append(part);
+    left -= n;
+  }
+  return all;
 }
 
 // The report's parts: its length line's number and the text after "4.\t".
@@ -104,7 +127,7 @@ function show(last, fileName, held) {
   $('length').textContent = report ? report.length : '(no report)';
   const text = report ? report.text : new Uint8Array(0);
   const fits = fitting(text);
-  $('text').replaceChildren(laidOut(text.subarray(0, fits)));
+  $('text').replaceChildren(blocks(text.subarray(0, fits)));
   $('text-note').textContent = note(text, fits);
   $('errors').textContent = new TextDecoder().decode(last.stderr) || '(nothing)';
   $('save').onclick = () => save(last.stdout, fileName);

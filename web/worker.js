@@ -40,6 +40,28 @@ function sink() {
   };
 }
 
+// A read of the chosen file that takes it from the browser in blocks of
+// 8 MiB, however little haslo asks for at once: each read of a File costs a
+// worker far more than its bytes (in Chromium, 1 MiB reads took half the
+// time of a run of 100 MB), and haslo reads 1 MiB at a time. A read is
+// given what the block holds of it, as a read may be, and the next asks
+// again.
+function readAhead(file) {
+  const reader = new FileReaderSync();
+  let start = 0, block = new Uint8Array(0);
+  return (stream, buffer, offset, length, position) => {
+    if (position >= file.size)
+      return 0;
+    if (position < start || position >= start + block.length) {
+      start = position;
+      block = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + Math.max(length, 8 << 20))));
+    }
+    const n = Math.min(length, start + block.length - position);
+    buffer.set(block.subarray(position - start, position - start + n), offset);
+    return n;
+  };
+}
+
 // Runs haslo on the instruction file, which is either a File to mount or
 // the bytes of one; loading tells whether haslo itself failed to start.
 function run(wasm, input) {
@@ -59,9 +81,11 @@ function run(wasm, input) {
         const home = '/run/excel/tavrok/Dane_2105';
         for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', home])
           FS.mkdir(dir);
-        if (input.file)
+        if (input.file) {
           FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
-        else
+          const node = FS.lookupPath(home + '/instrukcje.txt').node;
+          node.stream_ops = Object.assign({}, node.stream_ops, { read: readAhead(input.file) });
+        } else
           FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
         FS.chdir('/run/a/b');
         this.callMain([]);

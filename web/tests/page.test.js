@@ -50,6 +50,19 @@ for (const engine of engines) describe(engine, () => {
     const shown = (id) => tab.eval((id) => document.getElementById(id).textContent, id);
     const property = (id, name) => tab.eval((id, name) => document.getElementById(id)[name], id, name);
 
+    // Holds back what the page sends its workers, so that a run stays
+    // running, however fast haslo would be, until let go: then what was
+    // held is sent, to workers the page may have ended by then.
+    const hold = () => tab.eval(() => {
+      window.send = Worker.prototype.postMessage;
+      window.held = [];
+      Worker.prototype.postMessage = function (...message) { window.held.push(() => window.send.apply(this, message)); };
+    });
+    const letGo = () => tab.eval(() => {
+      Worker.prototype.postMessage = window.send;
+      window.held.splice(0).forEach((send) => send());
+    });
+
     // Runs the page on bytes and gives its outcome and the native one.
     async function both(bytes) {
       const tree = scratch(bytes);
@@ -97,15 +110,21 @@ for (const engine of engines) describe(engine, () => {
     });
 
     // Laying out costs by the character, so the page lays out a million
-    // characters at most, in a bounded number of elements, however many
-    // bytes of the text do not print (each shows as four).
+    // characters at most, in a bounded number of elements (marks of bytes
+    // that do not print, the text between them, and the blocks of 64 KiB
+    // that hold them), however many bytes of the text do not print (each
+    // shows as four).
     for (const [what, bytes, fits] of [
       ['a text that prints, past its first MiB', Buffer.alloc((1 << 20) + 1, 'AB'), 1 << 20],
       ['a text that alternates with a byte that does not print', Buffer.alloc(2 << 20, 'A\x80', 'latin1'), 419431],
     ]) test(`${what} is laid out as far as a million characters take it`, limit, async () => {
       const { web } = await both(Buffer.concat([Buffer.from('DOPISZ '), bytes]));
       assert.equal(web.status, 0);
-      assert.ok(await tab.eval(() => document.getElementById('text').childNodes.length) <= 2 * 4096 + 1);
+      const [blocks, nodes] = await tab.eval(() => {
+        const blocks = [...document.getElementById('text').children];
+        return [blocks.length, blocks.reduce((n, b) => n + b.childNodes.length, 0)];
+      });
+      assert.ok(blocks <= 16 && nodes <= 2 * 4096 + blocks, `${blocks} blocks of ${nodes} nodes`);
       const text = await shown('text');
       assert.ok(text.length <= 1 << 20 && text.length > (1 << 20) - 4, 'characters laid out: ' + text.length);
       const glyphs = [...bytes.subarray(0, fits)].map((b) => b < 0x7f ? String.fromCharCode(b) : '\u27e880\u27e9');
@@ -193,8 +212,9 @@ for (const engine of engines) describe(engine, () => {
     });
 
     // Only the run going on is ever shown: a file chosen during a run ends
-    // it, and so does Cancel. Each waits, after, twice as long as the long
-    // run takes alone, for a report that must not come.
+    // it, and so does Cancel. The runs they end are held running, and let
+    // go once ended; each then waits twice as long as such a run takes
+    // alone for a report that must not come.
     test('a file chosen during a run ends that run, and so does Cancel', limit, async () => {
       const long = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
       const again = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
@@ -202,15 +222,21 @@ for (const engine of engines) describe(engine, () => {
       const lastOut = () => tab.eval(() => window.hasloLast ? new TextDecoder().decode(window.hasloLast.stdout) : null);
       try {
         const alone = (await replay(tab, long.file)).ms;
+        await hold();
         await chosen(tab, again.file, 'running');
+        assert.equal(await tab.eval(() => window.held.length), 1, 'the run to be ended is held');
+        await tab.eval(() => { Worker.prototype.postMessage = window.send; });
         assert.equal((await replay(tab, short.file)).stdout.toString(), '1.\t2\n4.\tAB');
+        await letGo();
         await pause(2 * alone + 1000);
         assert.equal(await lastOut(), '1.\t2\n4.\tAB');
         assert.equal(await shown('length'), '2');
+        await hold();
         await chosen(tab, long.file, 'running');
         await tab.click('#cancel');
         await tab.until(() => document.body.dataset.state === 'done', 10000);
         assert.equal(await shown('status'), 'The run was cancelled.');
+        await letGo();
         await pause(2 * alone + 1000);
         assert.equal(await lastOut(), null);
         assert.equal(await property('cancel', 'hidden'), true);
@@ -361,8 +387,10 @@ for (const engine of engines) describe(engine, () => {
         writeFileSync(name, readFileSync(tree.file));
         const fits = () => tab.eval(() => document.documentElement.scrollWidth <= 320);
         try {
+          await hold();
           await chosen(tab, name, 'running');
           assert.ok(await fits(), 'no sideways scrolling during the run');
+          await letGo();
           await tab.until(() => document.body.dataset.state === 'done', 60000);
         } finally {
           tree.remove();
