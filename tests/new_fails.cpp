@@ -26,13 +26,13 @@ bool fails(std::size_t n)
     static const bool once = std::getenv("HASLO_NEW_FAILS_ONCE") != nullptr;
     static const char *const past = std::getenv("HASLO_NEW_FAILS_PAST");
     static const std::size_t big = past ? std::strtoull(past, nullptr, 10) : 0;
-    static int after_big = 0;  // 1 once a big block was asked for, 2 once the next failed
+    static bool seen_big = false, failed_past = false;
     ++calls;
-    const bool next = after_big == 1 && ++after_big;
-    if (big && after_big == 0 && n >= big)
-        after_big = 1;
     largest = n > largest ? n : largest;
-    return next || (k != 0 && (once ? calls == k : calls >= k));
+    if (seen_big && !failed_past)
+        return failed_past = true;
+    seen_big = seen_big || (big && n >= big);
+    return k != 0 && (once ? calls == k : calls >= k);
 }
 
 // The allocation behind every form of operator new.
