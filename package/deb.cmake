@@ -21,10 +21,12 @@ character on to the next character code. It then prints the final text's
 length and the text itself. The text is bytes, so any file replays.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The architecture haslo is built for, which may not be this machine's, by
-# Debian's name for it: the platform's (CMakeLists.txt), but for two.
-string(REGEX REPLACE "-.*" "" CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HASLO_PLATFORM})
-string(REPLACE x86_64 amd64 CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
-string(REPLACE aarch64 arm64 CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+# Debian's name for it, as the list of platforms gives it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/package/platforms platform REGEX "^${HASLO_PLATFORM} +\\|")
+string(REGEX REPLACE "^[^|]*\\| *([a-z0-9]+) .*" "\\1" CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${platform}")
+if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE MATCHES "^[a-z0-9]+$")
+  message(FATAL_ERROR "package/platforms gives no Debian architecture for ${HASLO_PLATFORM}.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "haslo maintainers <maintainers@haslo.example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
