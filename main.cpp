@@ -342,6 +342,40 @@ int koniec()
     return errno ? errno : dalej ? EIO : 0;
 }
 
+// Whether plik is read in Windows' text mode, where a byte 0x1A (Ctrl-Z)
+// ends the file.
+#ifdef _WIN32
+constexpr bool tekstowy = true;
+#else
+constexpr bool tekstowy = false;
+#endif
+
+// Tells of a Ctrl-Z that ended the file in text mode before its last byte,
+// and how much of the file it left unread, since the same file gives another
+// report elsewhere. Called once plik has met its end, where its last read
+// stopped at the Ctrl-Z: that read took at most plik's buffer, so the file is
+// opened again as bytes on the same buffer and looked through from there.
+void ctrl_z()
+{
+    const std::streamoff tu = plik.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    plik.close();
+    plik.clear();
+    plik.open(sciezka, std::ios::in | std::ios::binary);
+    const std::streamoff dlugosc = plik.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+    std::streamoff od = std::max<std::streamoff>(0, tu - std::streamoff{sizeof bufor});
+    if (tu < 0 || dlugosc < 0 || plik.rdbuf()->pubseekpos(od, std::ios::in) != od)
+        return;
+    for (std::string_view z; !(z = zapas()).empty(); od += static_cast<std::streamoff>(z.size()), wez(z.size())) {
+        if (const auto i = z.find('\x1a'); i != std::string_view::npos) {
+            const std::streamoff reszta = dlugosc - od - static_cast<std::streamoff>(i);
+            if (reszta > 1)
+                ostrzez(sciezka, "a Ctrl-Z (byte 0x1A) ends the file in text mode, so its last " +
+                                     std::to_string(reszta) + " bytes are not read");
+            return;
+        }
+    }
+}
+
 // ---- Replaying -------------------------------------------------------------
 
 // What takes DOPISZ's or ZMIEN's word into haslo a run at a time: ZMIEN's
@@ -508,6 +542,8 @@ try {
     otworz();
     zmierz();
     const std::string haslo = odtworz();
+    if (tekstowy && plik.eof() && !zawiodl)
+        ctrl_z();
 
     std::cout << "1.\t" << haslo.size() << "\n4.\t" << haslo << std::flush;
     if (!std::cout) {

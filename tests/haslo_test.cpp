@@ -29,8 +29,6 @@ const Case cases[] = {
     {"OneWordPerLine", "DOPISZ\nA\nDOPISZ\nB\nZMIEN\nD\nPRZESUN\nA\nDOPISZ\nZ\nPRZESUN\nZ\nUSUN\n1\n", "BD"},
     {"EverySpaceCharacterSeparates", "DOPISZ\tA\r\nDOPISZ\vB\fDOPISZ   C\r\n", "ABC"},
     {"CrLfLineEnds", "DOPISZ AB\r\nZMIEN C\r\nPRZESUN A\r\n", "BC"},
-    // Windows' text mode reads a Ctrl-Z as the end of the file.
-    {"CtrlZ", "DOPISZ A\x1a" "B DOPISZ C", windows ? "A" : "A\x1a" "BC"},
     {"LoneWordShiftsThePairing", "DOPISZ A DOPISZ\nDOPISZ B\n", "ADOPISZ"},
     {"OtherCommandWordsAreIgnored", "dopisz a Dopisz b DOPISZE c USUNN d DOPISZ E PRZESUNA E", "E"},
     {"IgnoredPairStillTakesItsArgument", "NIC DOPISZ DOPISZ A", "A"},
@@ -142,6 +140,39 @@ TEST_F(Haslo, RandomFilesMatchTheModel)
         const Outcome r = run();
         ASSERT_EQ(r.out, report(model(f)));
         ASSERT_EQ(r.exit, 0);
+    }
+}
+
+// Windows' text mode ends the file at a Ctrl-Z (byte 0x1A), and a Ctrl-Z that
+// cuts the file short is told there, with how much was left unread; the run
+// still succeeds, with the report of the file as text mode reads it. A Ctrl-Z
+// as the last byte cuts nothing, nor one past the 2000 pairs. Elsewhere it is
+// a byte like any other.
+TEST_F(Haslo, ACtrlZThatCutsTheFileIsToldOnWindows)
+{
+    const std::string big(3 << 20, 'w');
+    const struct {
+        const char *what;
+        std::string file;
+        std::uintmax_t unread;  // on Windows, from the Ctrl-Z on; 0: nothing is told
+    } cuts[] = {
+        {"in the middle", "DOPISZ AB\r\nDOPISZ C\x1a" "D\r\nDOPISZ EF\r\n", 15},
+        {"two in a row", "DOPISZ A\x1a\x1a", 2},
+        {"as the last byte", "DOPISZ AB\r\nDOPISZ C\r\n\x1a", 0},
+        {"none", "DOPISZ AB\r\nDOPISZ C\r\n", 0},
+        {"after the 2000 pairs", repeat("NIC a\n", 2000) + "\x1a" "DOPISZ B", 0},
+        {"past the file's first reads", "DOPISZ " + big + "\x1a" "DOPISZ X", 9},
+        {"before a long rest", "DOPISZ A\x1a" + big, (3 << 20) + 1},
+    };
+    for (const auto &c : cuts) {
+        SCOPED_TRACE(c.what);
+        write(c.file);
+        const Outcome r = run();
+        EXPECT_EQ(r.out, report(model(c.file)));
+        EXPECT_EQ(r.err, windows && c.unread ? told(sciezka, "a Ctrl-Z (byte 0x1A) ends the file in text mode, so its last " +
+                                                                 std::to_string(c.unread) + " bytes are not read")
+                                             : "");
+        EXPECT_EQ(r.exit, 0);
     }
 }
 
