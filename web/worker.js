@@ -5,7 +5,11 @@
 // failed in the browser. The file is mounted where haslo looks for it, two
 // levels above the directory it runs in, and read as haslo reads it. Where
 // this worker can read no file (WebKit, on a page opened from disk), it asks
-// the page for the file's bytes instead, and haslo reads them from memory.
+// the page for the file's bytes instead, and haslo reads them from memory:
+// the page hands over the file's first part, and should haslo read to its
+// end while the file holds more, the worker asks for more instead of
+// answering, and the page runs haslo again on twice as much. The report
+// depends only on the bytes haslo read, so it is the same.
 
 // Whether a worker here can read a Blob at all.
 function canRead() {
@@ -67,7 +71,8 @@ function readAhead(file) {
 function run(wasm, input) {
   const out = sink(), err = sink();
   let started = false;
-  const failed = (why) => self.postMessage({ failed: String((why && why.message) || why), loading: !started });
+  const failed = (why) => self.postMessage({ failed: String((why && why.message) || why), name: why && why.name, loading: !started });
+  let short = false;
   haslo({
     wasmBinary: wasm,
     // What fails here would otherwise be lost in the loader's promises, and
@@ -85,8 +90,17 @@ function run(wasm, input) {
           FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
           const node = FS.lookupPath(home + '/instrukcje.txt').node;
           node.stream_ops = Object.assign({}, node.stream_ops, { read: readAhead(input.file) });
-        } else
+        } else {
           FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
+          const node = FS.lookupPath(home + '/instrukcje.txt').node, read = node.stream_ops.read;
+          const handed = input.bytes.byteLength;
+          node.stream_ops = Object.assign({}, node.stream_ops, {
+            read(stream, buffer, offset, length, position) {
+              short ||= position + length > handed && handed < input.size;
+              return read(stream, buffer, offset, length, position);
+            },
+          });
+        }
         FS.chdir('/run/a/b');
         this.callMain([]);
       } catch (e) {
@@ -95,6 +109,10 @@ function run(wasm, input) {
       }
     },
     onExit(status) {
+      if (short) {
+        self.postMessage({ more: true });
+        return;
+      }
       const stdout = out.taken(), stderr = err.taken();
       self.postMessage({ stdout, stderr, status }, [stdout.buffer, stderr.buffer]);
     },
@@ -107,7 +125,7 @@ function run(wasm, input) {
 let wasm = null;
 self.onmessage = (event) => {
   if (event.data.bytes)
-    run(wasm, { bytes: event.data.bytes });
+    run(wasm, { bytes: event.data.bytes, size: event.data.size });
   else if (canRead())
     run(event.data.wasm, { file: event.data.file });
   else {

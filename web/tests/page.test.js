@@ -5,7 +5,7 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, statSync, utimesSync, writeFileSync } from 'node:fs';
+import { readFileSync, statSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { addresses, chosen, engines, native, replay, scratch, serve, start, withoutFileReading } from './harness.js';
 
@@ -46,6 +46,19 @@ for (const engine of engines) describe(engine, () => {
     // the page hands haslo the file's bytes.
     const held = engine === 'webkit' && how === 'disk';
 
+    // A test of the page, which, should it fail, says how the page stood:
+    // its state, what its status said, and why a run failed, if one did.
+    const check = (name, options, fn) => test(name, options, async (t) => {
+      try {
+        await fn(t);
+      } catch (e) {
+        const page = await tab.eval(() => ({ state: document.body.dataset.state, status: document.getElementById('status')?.textContent,
+          failed: document.body.dataset.failed ?? null })).catch((why) => ({ unreadable: String(why) }));
+        e.message += '\nthe page: ' + JSON.stringify(page);
+        throw e;
+      }
+    });
+
     // What an element shows, and one of its properties.
     const shown = (id) => tab.eval((id) => document.getElementById(id).textContent, id);
     const property = (id, name) => tab.eval((id, name) => document.getElementById(id)[name], id, name);
@@ -73,29 +86,87 @@ for (const engine of engines) describe(engine, () => {
       }
     }
 
-    test('the sample gives the native report, byte for byte', limit, async () => {
+    check('the sample gives the native report, byte for byte', limit, async () => {
       const { web, native: nat } = await both(sample);
       same(web, nat);
       assert.equal(web.status, 0);
       assert.match(web.stdout.toString('latin1'), /^1\.\t546\n4\.\tGYKY/);
-      assert.equal(await shown('length'), '546');
+      assert.equal(await shown('length'), '546\u00a0bytes');
       assert.equal(await shown('exit'), '0');
+      assert.equal(await shown('status'), 'Done.');
+      assert.equal(await shown('notices'), '');
       // Every byte of it prints, so no note speaks of bytes that do not.
       assert.equal(await shown('text-note'), '');
-      assert.equal(await property('held', 'hidden'), !held, 'the page says whether it held the whole file');
+      // A file within the first part handed over is handed whole.
+      assert.equal(await property('held', 'hidden'), true);
+      assert.equal(await shown('chosen'), 'instrukcje.txt', 'the file control names the file run');
       if (process.env.HASLO_SCREENSHOT && engine === 'chromium' && how === 'served')
         await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT, fullPage: true });
     });
 
-    test('a byte-order mark is told, and the run still succeeds', limit, async () => {
-      const { web, native: nat } = await both(Buffer.from('\xEF\xBB\xBFDOPISZ A DOPISZ B', 'latin1'));
+    // What haslo said is told at the top of the report, whole, naming the
+    // file chosen, and below, in haslo's exact words.
+    check('a byte-order mark is told at the top, naming the file, and the run still succeeds', limit, async () => {
+      const { web, native: nat } = await both(Buffer.from('\xEF\xBB\xBFDOPISZ A DOPISZ \xC5\xBB\xC3\x93\xC5\x81W', 'latin1'));
       same(web, nat);
       assert.equal(web.status, 0);
-      assert.match(web.stderr.toString(), /UTF-8 byte-order mark/);
-      assert.match(await shown('errors'), /UTF-8 byte-order mark/);
+      assert.equal(await shown('status'), 'Done, with a warning: see the notice below.');
+      assert.equal(await property('status', 'className'), '');
+      const line = nat.stderr.toString().trimEnd();
+      assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#notices li')].map((li) => li.textContent)),
+        [line.replace('../../excel/tavrok/Dane_2105/instrukcje.txt', 'instrukcje.txt')]);
+      assert.equal(await tab.eval(() => document.querySelector('#notices li bdi').textContent), 'instrukcje.txt');
+      assert.equal(await shown('errors'), nat.stderr.toString());
+      assert.equal(await shown('text'), '\u017b\u00d3\u0141W');
+      if (process.env.HASLO_SCREENSHOT_LETTERS && engine === 'chromium' && how === 'served')
+        await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT_LETTERS, fullPage: true });
     });
 
-    test('CR LF line ends and raw bytes pass as they do natively, and show by their code', limit, async () => {
+    // The text shows as UTF-8 wherever its bytes are UTF-8, with its length
+    // in bytes and, where they differ, in characters.
+    for (const [what, file, text, length, note] of [
+      ['Polish letters show as letters', 'DOPISZ \xC5\xBB\xC3\x93\xC5\x81W DOPISZ KOT USUN x', '\u017b\u00d3\u0141WKO',
+        '9\u00a0bytes (6\u00a0characters)', ''],
+      ['a letter cut in half by USUN shows its byte by its code', 'DOPISZ \xC5\xBB\xC3\x93\xC5\x81 USUN x',
+        '\u017b\u00d3\u27e8C5\u27e9', '5\u00a0bytes (3\u00a0characters)', /cut a letter of two bytes in half/],
+      ['a character of four bytes, and one overlong, a surrogate and a stray byte', 'DOPISZ \xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80\xBF',
+        '\u{1F600}\u27e8C0\u27e9\u27e8AF\u27e9\u27e8ED\u27e9\u27e8A0\u27e9\u27e880\u27e9\u27e8BF\u27e9', '10\u00a0bytes (7\u00a0characters)', /as \u27e8C0\u27e9\./],
+      ['a C1 control shows by its bytes\' codes', 'DOPISZ a\xC2\x85b', 'a\u27e8C2\u27e9\u27e885\u27e9b', '4\u00a0bytes (3\u00a0characters)', /as \u27e8C2\u27e9\./],
+    ]) check(what, limit, async () => {
+      const { web, native: nat } = await both(Buffer.from(file, 'latin1'));
+      same(web, nat);
+      assert.equal(await shown('text'), text);
+      assert.equal(await shown('length'), length);
+      if (note)
+        assert.match(await shown('text-note'), note);
+      else
+        assert.equal(await shown('text-note'), '');
+    });
+
+    // A byte's code never breaks across lines, however narrow the text.
+    check('each code is kept whole on one line', limit, async () => {
+      await both(Buffer.from('DOPISZ ' + 'w'.repeat(37) + '\x80\x9b\xff'.repeat(60) + 'x', 'latin1'));
+      const broken = await tab.eval(() => {
+        document.getElementById('text').style.width = '11em';
+        const mark = document.querySelector('#text .byte'), node = mark.firstChild, cut = [];
+        for (let i = 0; i < node.length; i += 4) {
+          const r = document.createRange();
+          r.setStart(node, i);
+          r.setEnd(node, i + 4);
+          // A code may come as several boxes (its marks from another font),
+          // which must all stand on one line; WebKit adds an empty one where
+          // the line before ends.
+          const [first, ...rest] = [...r.getClientRects()].filter((box) => box.width > 0);
+          if (!rest.every((box) => box.top < first.bottom && box.bottom > first.top))
+            cut.push(node.data.slice(i, i + 4));
+        }
+        return [cut, mark.getClientRects().length];
+      });
+      assert.deepEqual(broken[0], [], 'codes cut across lines');
+      assert.ok(broken[1] > 1, 'the run of codes wraps');
+    });
+
+    check('CR LF line ends and raw bytes pass as they do natively, and show by their code', limit, async () => {
       const bytes = Buffer.from('DOPISZ AB\r\nDOPISZ \x00\x7f\x80\xff\x1b[0m\r\nPRZESUN \x08DOPISZ \x08\r\nPRZESUN \x08', 'latin1');
       const { web, native: nat } = await both(bytes);
       same(web, nat);
@@ -105,43 +176,47 @@ for (const engine of engines) describe(engine, () => {
       // first byte of the text that does not print.
       assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#text .byte')].map((e) => e.textContent)),
         ['\u27e800\u27e9\u27e87F\u27e9\u27e880\u27e9\u27e8FF\u27e9\u27e81B\u27e9']);
-      assert.match(await shown('text-note'), /as \u27e800\u27e9\.$/);
+      assert.match(await shown('text-note'), /as \u27e800\u27e9\. /);
       assert.equal(await property('status', 'className'), '');
     });
 
     // Laying out costs by the character, so the page lays out a million
-    // characters at most, in a bounded number of elements (marks of bytes
-    // that do not print, the text between them, and the blocks of 64 KiB
-    // that hold them), however many bytes of the text do not print (each
-    // shows as four).
-    for (const [what, bytes, fits] of [
-      ['a text that prints, past its first MiB', Buffer.alloc((1 << 20) + 1, 'AB'), 1 << 20],
-      ['a text that alternates with a byte that does not print', Buffer.alloc(2 << 20, 'A\x80', 'latin1'), 419431],
-    ]) test(`${what} is laid out as far as a million characters take it`, limit, async () => {
+    // characters at most (a code counts as its four), in a bounded number
+    // of elements (4096 marks of bytes shown by their code, the text
+    // between them, and the blocks of 64 KiB or so that hold them).
+    const grouped = (n) => n.toLocaleString('en');
+    for (const [what, bytes, fits, shows] of [
+      ['a text that prints, past its first MiB', Buffer.alloc((1 << 20) + 1, 'AB'), 1 << 20, (b) => b.toString('latin1')],
+      ['a text of letters of two bytes, past its first million', Buffer.alloc((2 << 20) + 2, '\xC5\xBB', 'latin1'), 2 << 20,
+        (b) => b.toString('utf8')],
+      ['a text that alternates with a byte that is not UTF-8', Buffer.alloc(2 << 20, 'A\x80', 'latin1'), 2 * 4096 + 1,
+        (b) => b.toString('latin1').replace(/\x80/g, '\u27e880\u27e9')],
+    ]) check(`${what} is laid out as far as the bounds take it`, limit, async () => {
       const { web } = await both(Buffer.concat([Buffer.from('DOPISZ '), bytes]));
       assert.equal(web.status, 0);
       const [blocks, nodes] = await tab.eval(() => {
         const blocks = [...document.getElementById('text').children];
         return [blocks.length, blocks.reduce((n, b) => n + b.childNodes.length, 0)];
       });
-      assert.ok(blocks <= 16 && nodes <= 2 * 4096 + blocks, `${blocks} blocks of ${nodes} nodes`);
+      assert.ok(blocks <= 40 && nodes <= 2 * 4096 + blocks, `${blocks} blocks of ${nodes} nodes`);
       const text = await shown('text');
-      assert.ok(text.length <= 1 << 20 && text.length > (1 << 20) - 4, 'characters laid out: ' + text.length);
-      const glyphs = [...bytes.subarray(0, fits)].map((b) => b < 0x7f ? String.fromCharCode(b) : '\u27e880\u27e9');
-      assert.ok(text === glyphs.join(''), `the text laid out is the first ${fits} bytes' glyphs`);
+      assert.ok([...text].length <= 1 << 20, 'characters laid out: ' + [...text].length);
+      assert.ok(text === shows(bytes.subarray(0, fits)), `the text laid out is the first ${fits} bytes`);
       assert.match(await shown('text-note'),
-        new RegExp(`^The first ${fits} of ${bytes.length} bytes are shown; save the report for all of it\\.`));
+        new RegExp(`^The first ${grouped(fits)} of ${grouped(bytes.length)} bytes are shown; save the report for all of it\\.`));
     });
 
-    test('running out of memory in the capped page is told, with no report', limit, async () => {
+    check('running out of memory in the capped page is told, with no report', limit, async () => {
       await tab.goto(at.capped);
       try {
         const { web } = await both(Buffer.from('DOPISZ ' + 'w'.repeat(40 << 20)));
         assert.equal(web.stdout.length, 0);
         assert.equal(web.stderr.toString(), 'haslo: out of memory\n');
         assert.equal(web.status, 1);
-        // A run that failed is marked as one, not grey like the rest.
+        // A run that failed is marked as one, and says what ran out.
         assert.equal(await property('status', 'className'), 'bad');
+        assert.match(await shown('status'), /^haslo ran out of memory/);
+        assert.equal(await tab.eval(() => document.querySelector('#notices').textContent), 'haslo: out of memory');
       } finally {
         await tab.goto(at.page);
       }
@@ -149,7 +224,7 @@ for (const engine of engines) describe(engine, () => {
 
     // Chromium and WebKit refuse to read a file changed after it was chosen;
     // Firefox reads it as far as its old size, and haslo replays that.
-    test('a file changed after it was chosen is refused, or read to its old size', limit, async () => {
+    check('a file changed after it was chosen is refused, or read to its old size', limit, async () => {
       const tree = scratch(Buffer.from('DOPISZ A'));
       try {
         // The page lets go of the file it was given; the test keeps it.
@@ -166,8 +241,10 @@ for (const engine of engines) describe(engine, () => {
         if (engine === 'firefox') {
           assert.equal(await tab.eval(() => new TextDecoder().decode(window.hasloLast.stdout)), '1.\t1\n4.\tB');
         } else {
-          assert.match(await shown('status'), /^The run failed in the browser: .*\(was the file changed or removed after it was chosen\?\)$/);
+          assert.match(await shown('status'), /^The browser could not read the file: choose it again\./);
           assert.equal(await property('status', 'className'), 'bad');
+          assert.equal(await property('why', 'hidden'), false, 'the browser\'s own words are kept below');
+          assert.notEqual(await shown('why-text'), '');
           assert.equal(await tab.eval(() => window.hasloLast === undefined), true);
         }
       } finally {
@@ -175,20 +252,21 @@ for (const engine of engines) describe(engine, () => {
       }
     });
 
-    test('haslo that cannot be loaded is told as such, not blamed on the file', limit, async () => {
+    check('haslo that cannot be loaded is told as such, not blamed on the file', limit, async () => {
       try {
         // The page as a download cut short might carry it: the WebAssembly
         // broken, the rest whole.
         await tab.eval(() => { document.getElementById('haslo-wasm').textContent = btoa('not WebAssembly'); });
         await assert.rejects(both(Buffer.from('DOPISZ A')), /the run failed in the browser/);
-        assert.match(await shown('status'), /^The run failed in the browser: haslo could not be loaded: /);
-        assert.doesNotMatch(await shown('status'), /was the file changed/);
+        assert.match(await shown('status'), /^haslo could not be loaded: reload the page/);
+        assert.doesNotMatch(await shown('status'), /choose it again/);
+        assert.notEqual(await shown('why-text'), '');
       } finally {
         await tab.goto(at.page);
       }
     });
 
-    test('a file dropped anywhere on the page is replayed as a chosen one is, and named', limit, async () => {
+    check('a file dropped anywhere on the page is replayed as a chosen one is, and named', limit, async () => {
       await tab.eval(() => {
         document.body.dataset.state = 'chosen';
         const dropped = new DataTransfer();
@@ -198,9 +276,10 @@ for (const engine of engines) describe(engine, () => {
       await tab.until(() => document.body.dataset.state === 'done', 60000);
       assert.equal(await tab.eval(() => new TextDecoder().decode(window.hasloLast.stdout)), '1.\t2\n4.\tAC');
       assert.equal(await shown('name'), 'dropped.txt');
+      assert.equal(await shown('chosen'), 'dropped.txt');
     });
 
-    test('the same file chosen again, after an edit, is replayed again', limit, async () => {
+    check('the same file chosen again, after an edit, is replayed again', limit, async () => {
       const tree = scratch(Buffer.from('DOPISZ A'));
       try {
         assert.equal((await replay(tab, tree.file)).stdout.toString(), '1.\t1\n4.\tA');
@@ -215,7 +294,7 @@ for (const engine of engines) describe(engine, () => {
     // it, and so does Cancel. The runs they end are held running, and let
     // go once ended; each then waits twice as long as such a run takes
     // alone for a report that must not come.
-    test('a file chosen during a run ends that run, and so does Cancel', limit, async () => {
+    check('a file chosen during a run ends that run, and so does Cancel', limit, async () => {
       const long = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
       const again = scratch(Buffer.from('DOPISZ ' + 'w'.repeat(12 << 20)));
       const short = scratch(Buffer.from('DOPISZ AB'));
@@ -230,12 +309,13 @@ for (const engine of engines) describe(engine, () => {
         await letGo();
         await pause(2 * alone + 1000);
         assert.equal(await lastOut(), '1.\t2\n4.\tAB');
-        assert.equal(await shown('length'), '2');
+        assert.equal(await shown('length'), '2\u00a0bytes');
         await hold();
         await chosen(tab, long.file, 'running');
         await tab.click('#cancel');
         await tab.until(() => document.body.dataset.state === 'done', 10000);
         assert.equal(await shown('status'), 'The run was cancelled.');
+        assert.equal(await tab.eval(() => document.activeElement.id), 'file', 'focus goes back to the file control');
         await letGo();
         await pause(2 * alone + 1000);
         assert.equal(await lastOut(), null);
@@ -249,7 +329,7 @@ for (const engine of engines) describe(engine, () => {
 
     // What Save hands the browser to download: its link's file name and
     // bytes, caught on their way out.
-    test('Save writes the native standard output, byte for byte', limit, async () => {
+    check('Save writes the native standard output, byte for byte', limit, async () => {
       await tab.eval(() => {
         const made = URL.createObjectURL;
         URL.createObjectURL = (blob) => { window.saving = blob; return made.call(URL, blob); };
@@ -274,23 +354,52 @@ for (const engine of engines) describe(engine, () => {
       }
     });
 
-    // Where the page has a clipboard, what it hands it is kept here instead:
-    // a headless browser has no clipboard of the system's.
-    test('Copy copies the text as UTF-8, and is hidden where there is no clipboard', limit, async () => {
-      const clipboard = await tab.eval(() => {
-        if (!navigator.clipboard?.writeText)
-          return false;
-        window.copied = [];
-        navigator.clipboard.writeText = async (text) => { window.copied.push(text); };
-        return true;
-      });
+    // The report's name is sound whatever the file's name: never hidden,
+    // never turned round by a direction mark, never empty.
+    check('Save names the report soundly for any file name', limit, async () => {
+      const names = ['notes.txt', 'notes', '.hidden', '..txt', 'a.b.txt', 'x\u202Etxt.exe', 'tab\there.txt', '\u202E', ''];
+      assert.deepEqual(await tab.eval((names) => names.map(reportName), names),
+        ['notes-report.txt', 'notes-report.txt', 'hidden-report.txt', 'txt-report.txt', 'a.b-report.txt', 'xtxt-report.txt',
+          'tabhere-report.txt', 'haslo-report.txt', 'haslo-report.txt']);
+    });
+
+    // A name holding a right-to-left override is shown isolated, so that it
+    // turns nothing round it.
+    check('the file\'s name is shown isolated from the words around it', limit, async () => {
+      const tree = scratch(Buffer.from('DOPISZ A'));
+      const name = join(tree.root, '\u202Egnp.txt');
+      writeFileSync(name, 'DOPISZ A');
+      try {
+        await replay(tab, name);
+        assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#result-title bdi')].map((e) =>
+          [e.tagName, e.textContent])), [['BDI', '\u202Egnp.txt']]);
+        assert.equal(await tab.eval(() => document.getElementById('chosen').tagName), 'BDI');
+      } finally {
+        tree.remove();
+      }
+    });
+
+    // Where the page has a clipboard, what it hands it is kept here instead,
+    // answering after `late` ms: a headless browser has no clipboard of the
+    // system's.
+    const clipboard = (late = 0) => tab.eval((late) => {
+      if (!navigator.clipboard?.writeText)
+        return false;
+      window.copied = [];
+      navigator.clipboard.writeText = (text) => new Promise((done) => setTimeout(() => { window.copied.push(text); done(); }, late));
+      return true;
+    }, late);
+
+    check('Copy copies the text, and says so beside its button', limit, async () => {
+      const has = await clipboard();
       await both(Buffer.from('DOPISZ za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87', 'latin1'));
-      assert.equal(await property('copy', 'hidden'), !clipboard);
-      if (clipboard) {
+      assert.equal(await property('copy', 'hidden'), !has);
+      if (has) {
         await tab.click('#copy');
-        await tab.until(() => /copied/.test(document.getElementById('status').textContent), 10000);
+        await tab.until(() => document.getElementById('copied').textContent !== '', 10000);
         assert.deepEqual(await tab.eval(() => window.copied), ['za\u017c\u00f3\u0142\u0107']);
-        assert.equal(await shown('status'), 'The text was copied, read as UTF-8.');
+        assert.equal(await shown('copied'), 'The text was copied.');
+        assert.equal(await shown('status'), 'Done.', 'the status stays the run\'s');
       }
       try {
         await tab.eval(() => { Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined, configurable: true }); });
@@ -301,45 +410,211 @@ for (const engine of engines) describe(engine, () => {
       }
     });
 
+    // A clipboard keeps text, not bytes: a NUL, or a byte that is not
+    // UTF-8, would not come back as it is, so there Save is offered alone,
+    // saying why; an empty text has nothing to copy.
+    for (const [what, file, note] of [
+      ['a text with a NUL', 'DOPISZ A\x00B', true],
+      ['a text with a byte that is not UTF-8', 'DOPISZ A\xffB', true],
+      ['an empty text', 'DOPISZ A USUN A', false],
+    ]) check(`Copy is not offered for ${what}`, limit, async () => {
+      await clipboard();
+      await both(Buffer.from(file, 'latin1'));
+      assert.equal(await property('copy', 'hidden'), true);
+      assert.equal(await property('save', 'hidden'), false);
+      assert.equal(await property('copy-note', 'hidden'), !note);
+      if (note)
+        assert.match(await shown('copy-note'), /^This text holds a NUL byte, or bytes that are not UTF-8/);
+    });
+
+    // A Copy that answers late belongs to the run it was asked in: a newer
+    // run's page is never told of it.
+    check('a late Copy never speaks over a newer run', limit, async () => {
+      if (!(await clipboard(400)))
+        return;
+      const next = scratch(Buffer.from('DOPISZ B'));
+      try {
+        await both(Buffer.from('DOPISZ A'));
+        await tab.click('#copy');
+        await hold();
+        await chosen(tab, next.file, 'running');
+        await pause(800);
+        assert.equal(await tab.eval(() => window.copied.length), 1, 'the copy was made');
+        assert.equal(await shown('copied'), '');
+        assert.match(await shown('status'), /^Replaying /);
+        await letGo();
+        await tab.until(() => document.body.dataset.state === 'done', 60000);
+        assert.equal(await shown('copied'), '');
+      } finally {
+        next.remove();
+        await tab.goto(at.page);
+      }
+    });
+
     // Where a worker can read no file, the page reads it and hands haslo
     // its bytes; the run is the same, and the page says it held the file.
-    test('the file handed over as bytes gives the same report, and the page says so', limit, async () => {
+    // Where a worker can read no file, the page hands haslo a first part of
+    // 4 MiB, and while haslo read to its end and the file holds more, twice
+    // as much, or the whole file where that is at most 256 MiB; the report
+    // is the same, and the page says how much it handed where that was not
+    // the whole file.
+    const part = 4 << 20;
+    for (const [what, bytes, handed, size] of [
+      ['a file within the first part', sample, [sample.length]],
+      ['a file longer than the first part, whose pairs end inside it',
+        Buffer.concat([sample, Buffer.alloc(part + 100, ' ')]), [part]],
+      ['a file whose pairs run past the first part',
+        Buffer.from('NIC ' + 'w'.repeat(9 << 20) + ' DOPISZ B ' + ' '.repeat(part)), [part, (13 << 20) + 14]],
+      ['a file that ends exactly at the first part\'s end',
+        Buffer.concat([Buffer.from('NIC '), Buffer.alloc(part - 13, 'w'), Buffer.from(' DOPISZ B')]), [part]],
+      // Its last 248 MiB are a hole, which costs no disk.
+      ['a file of 257 MiB whose pairs run past the first part and the second',
+        Buffer.from('NIC ' + 'w'.repeat(9 << 20) + ' DOPISZ B' + ' NIC a'.repeat(1998) + ' '), [part, 2 * part, 4 * part], 257 << 20],
+    ]) check(`${what} handed over as bytes gives the same report`, limit, async () => {
       await tab.eval(withoutFileReading);
+      const tree = scratch(bytes);
       try {
-        const { web, native: nat } = await both(sample);
-        same(web, nat);
-        assert.equal(await property('held', 'hidden'), false);
-        assert.match(await shown('held'), /read the whole\s+file into memory/);
+        if (size)
+          truncateSync(tree.file, size);
+        const length = size ?? bytes.length;
+        same(await replay(tab, tree.file), native(tree));
+        assert.deepEqual(await tab.eval(() => window.hasloHanded), handed);
+        const whole = handed.at(-1) === length;
+        assert.equal(await property('held', 'hidden'), whole);
+        if (!whole)
+          assert.match(await shown('held'), new RegExp(`first ${handed.at(-1).toLocaleString('en')} of ${length.toLocaleString('en')} bytes`));
+      } finally {
+        tree.remove();
+        await tab.goto(at.page);
+      }
+    });
+
+    // What the browser says when it will not hand the file over decides
+    // what the page says: the file is blamed only when the browser could
+    // not read it.
+    for (const [what, error, said] of [
+      ['could not read it', 'unreadable', /^The browser could not read the file: choose it again/],
+      ['ran out of memory', 'memory', /^The browser ran out of memory for this file/],
+      ['failed otherwise', 'other', /^The run failed in the browser: try again/],
+    ]) check(`a browser that ${what} handing the file over is told so`, limit, async () => {
+      await tab.eval(withoutFileReading);
+      await tab.eval((error) => {
+        const errors = {
+          unreadable: () => new DOMException('gone', 'NotReadableError'),
+          memory: () => new RangeError('Array buffer allocation failed'),
+          other: () => new TypeError('broken'),
+        };
+        Blob.prototype.arrayBuffer = () => Promise.reject(errors[error]());
+      }, error);
+      try {
+        await assert.rejects(both(Buffer.from('DOPISZ A')), /the run failed in the browser/);
+        assert.match(await shown('status'), said);
+        assert.equal(await property('status', 'className'), 'bad');
       } finally {
         await tab.goto(at.page);
       }
     });
 
-    test('the page has one live region, and its scrolling texts are named regions', limit, async () => {
-      assert.equal(await tab.eval(() =>
-        document.querySelectorAll('[aria-live], [role=status], [role=alert], [role=log], output').length), 1);
+    check('the page has two live regions, its status and Copy\'s, and its scrolling texts are named regions', limit, async () => {
+      assert.deepEqual(await tab.eval(() =>
+        [...document.querySelectorAll('[aria-live], [role=status], [role=alert], [role=log], output')].map((e) => e.id)),
+      ['status', 'copied']);
       assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('pre')].map((p) =>
         [p.getAttribute('role'), Boolean(p.getAttribute('aria-labelledby') || p.getAttribute('aria-label'))])),
-      [['region', true], ['region', true], ['region', true], ['region', true]]);
+      Array(6).fill(['region', true]));
     });
 
-    test('an empty text shows as an open box, and the file button has the page\'s font', limit, async () => {
+    check('an empty text shows as an open box, and the file button has the page\'s font', limit, async () => {
       const { web } = await both(Buffer.from('DOPISZ A USUN A'));
       assert.equal(web.stdout.toString(), '1.\t0\n4.\t');
       assert.ok(await tab.eval(() => document.getElementById('text').getBoundingClientRect().height) >= 30);
-      const [input, body] = await tab.eval(() =>
-        [document.getElementById('file'), document.body].map((e) => getComputedStyle(e).fontSize));
-      assert.equal(input, body);
+      const [picker, body] = await tab.eval(() =>
+        [document.querySelector('.picker'), document.body].map((e) => getComputedStyle(e).fontSize));
+      assert.equal(picker, body);
     });
 
-    test('the page carries its licence and notices', limit, async () => {
+    // The way in: an instruction file to look at, which one button runs as
+    // a chosen file is run.
+    check('the example runs as a chosen file does', limit, async () => {
+      const example = await shown('example-file');
+      assert.match(example, /^DOPISZ A\nDOPISZ B\n/);
+      await tab.eval(() => { document.body.dataset.state = 'chosen'; });
+      await tab.click('#try');
+      await tab.until(() => document.body.dataset.state === 'done', 60000);
+      const tree = scratch(Buffer.from(example + '\n'));
+      try {
+        const nat = native(tree);
+        assert.equal(await tab.eval(() => new TextDecoder().decode(window.hasloLast.stdout)), nat.stdout.toString());
+        assert.equal(nat.stdout.toString(), '1.\t2\n4.\tBD');
+      } finally {
+        tree.remove();
+      }
+      assert.equal(await shown('name'), 'example.txt');
+      assert.doesNotMatch(await tab.eval(() => document.querySelector('main').textContent), /WebAssembly/);
+      assert.match(await tab.eval(() => document.querySelector('main').textContent), /never leaves this computer/);
+    });
+
+    // The page speaks English and Polish: every word in both, the browser's
+    // languages followed, and a switch whose choice is kept where the
+    // browser lets the page keep it. haslo's own lines are never translated.
+    check('the page speaks English and Polish, as chosen', limit, async () => {
+      const [same, missing, picks] = await tab.eval(() => [
+        Object.keys(words.en).join(' ') === Object.keys(words.pl).join(' '),
+        Object.entries(words).flatMap(([l, w]) => Object.keys(words.en).filter((k) => !w[k]).map((k) => l + ':' + k)),
+        [[null, ['pl-PL', 'en']], [null, ['de', 'pl']], [null, ['de']], ['en', ['pl']], ['pl', ['en']]].map(([c, s]) => pickLanguage(c, s)),
+      ]);
+      assert.deepEqual(missing, []);
+      assert.ok(same, 'the same words, in the same order');
+      assert.deepEqual(picks, ['pl', 'pl', 'en', 'en', 'pl']);
+      await both(Buffer.from('\xEF\xBB\xBFDOPISZ A DOPISZ \xC5\xBB', 'latin1'));
+      const english = await shown('notices');
+      await tab.click('#language');
+      assert.equal(await tab.eval(() => document.documentElement.lang), 'pl');
+      assert.equal(await shown('status'), 'Gotowe, z ostrzeżeniem: zobacz komunikat poniżej.');
+      assert.equal(await shown('length'), '2\u00a0bajty (1\u00a0znak)');
+      assert.equal(await shown('notices'), english, 'haslo\'s lines are not translated');
+      assert.equal(await shown('try'), 'Uruchom ten przykład');
+      const keeps = await tab.eval(() => kept !== null);
+      await tab.goto(at.page);
+      assert.equal(await tab.eval(() => document.documentElement.lang), keeps ? 'pl' : 'en', 'the choice is kept where it can be');
+      await tab.eval(() => { kept?.removeItem('haslo-language'); });
+      await tab.goto(at.page);
+      assert.equal(await tab.eval(() => document.documentElement.lang), 'en');
+    });
+
+    // How a run ended is said at the top, in plain words, for each way it
+    // can end in haslo: a read that failed part-way cannot be made here, so
+    // those outcomes are handed to the page as haslo would give them.
+    check('the status says how the run ended, in plain words', limit, async () => {
+      const said = await tab.eval(() => [
+        [{ status: 0, stderr: '' }, 'x.txt'],
+        [{ status: 0, stderr: 'haslo: ../../excel/tavrok/Dane_2105/instrukcje.txt: UTF-8 byte-order mark\n' }, 'x.txt'],
+        [{ status: 1, stderr: 'haslo: ../../excel/tavrok/Dane_2105/instrukcje.txt: I/O error\n' }, 'x.txt'],
+        [{ status: 1, stderr: 'haslo: out of memory\n', none: true }, 'x.txt'],
+      ].map(([m, name]) => {
+        const enc = new TextEncoder();
+        show({ stdout: m.none ? new Uint8Array(0) : enc.encode('1.\t1\n4.\tA'), stderr: enc.encode(m.stderr), status: m.status }, name, null);
+        return [document.getElementById('status').textContent, document.getElementById('status').className,
+          document.getElementById('notices').textContent];
+      }));
+      assert.deepEqual(said, [
+        ['Done.', '', ''],
+        ['Done, with a warning: see the notice below.', '', 'haslo: x.txt: UTF-8 byte-order mark'],
+        ['haslo could not read the whole file: see the notice below. The report shows what it read.', 'bad', 'haslo: x.txt: I/O error'],
+        ['haslo ran out of memory: the text is too long for this browser. The program for your system can replay it.', 'bad',
+          'haslo: out of memory'],
+      ]);
+      await tab.goto(at.page);
+    });
+
+    check('the page carries its licence and notices', limit, async () => {
       const [licence, notices] = await tab.eval(() =>
         [...document.querySelectorAll('#licence pre')].map((p) => p.textContent));
       assert.equal(licence, readFileSync(join(import.meta.dirname, '../../LICENSE'), 'utf8'));
       assert.match(notices, /emscripten/i);
     });
 
-    test('the page asks for nothing but itself, under a policy that allows only its own code', limit, async () => {
+    check('the page asks for nothing but itself, under a policy that allows only its own code', limit, async () => {
       const policy = await tab.eval(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
       assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]+=' 'wasm-unsafe-eval'; worker-src blob:; /);
       assert.doesNotMatch(policy, /https?:|\*|'self'|unsafe-inline|'unsafe-eval'/);
@@ -350,7 +625,7 @@ for (const engine of engines) describe(engine, () => {
     // The page's worker, started from a Blob as the page starts it, runs
     // under the page's policy, so that the code handling the user's file
     // can eval nothing.
-    test('eval is refused in the page\'s worker', limit, async () => {
+    check('eval is refused in the page\'s worker', limit, async () => {
       const answer = await tab.eval(() => new Promise((answered) => {
         const script = document.getElementById('haslo-worker').textContent +
           "\ntry { eval('1'); postMessage('ran'); } catch (e) { postMessage(e.name); }";
@@ -361,19 +636,19 @@ for (const engine of engines) describe(engine, () => {
       assert.equal(answer, 'EvalError');
     });
 
-    test('the page works by keyboard alone, in the order it reads', limit, async () => {
+    check('the page works by keyboard alone, in the order it reads', limit, async () => {
       await both(Buffer.from('DOPISZ AB'));
       await tab.eval(() => document.activeElement.blur());
       const order = [];
-      for (let i = 0; i < 6; i++) {
+      for (let i = 0; i < 9; i++) {
         await tab.press('Tab');
         order.push(await tab.eval(() => document.activeElement.id || document.activeElement.tagName));
       }
-      assert.deepEqual(order, ['file', 'text', 'save', 'copy', 'errors', 'SUMMARY']);
+      assert.deepEqual(order, ['language', 'file', 'example-file', 'try', 'text', 'save', 'copy', 'SUMMARY', 'SUMMARY']);
       assert.equal(await tab.eval(() => document.getElementById('file').labels.length), 1);
     });
 
-    test('the page fits 320 px during a run and after, in dark mode too', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport or colour scheme' }, async () => {
+    check('the page fits 320 px during a run and after, in dark mode too', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport or colour scheme' }, async () => {
       const page = tab.puppeteer;
       await page.setViewport({ width: 320, height: 640 });
       if (engine === 'chromium')
