@@ -429,9 +429,11 @@ for (const engine of engines) describe(engine, () => {
 
     // A Copy that answers late belongs to the run it was asked in: a newer
     // run's page is never told of it.
-    check('a late Copy never speaks over a newer run', limit, async () => {
-      if (!(await clipboard(400)))
+    check('a late Copy never speaks over a newer run', limit, async (t) => {
+      if (!(await clipboard(400))) {
+        t.skip('this page has no clipboard, so no Copy');
         return;
+      }
       const next = scratch(Buffer.from('DOPISZ B'));
       try {
         await both(Buffer.from('DOPISZ A'));
