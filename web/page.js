@@ -340,7 +340,6 @@ function show(last, fileName, handed) {
   const number = run.number;
   shownRun = { last, fileName, handed, report, text, count, clean, shown, number };
   $('name').textContent = fileName;
-  $('chosen').textContent = fileName;
   $('text').replaceChildren(blocks);
   $('exit').textContent = String(last.status);
   $('errors').textContent = new TextDecoder().decode(last.stderr);
@@ -365,11 +364,12 @@ function runWords() {
   if (!shownRun)
     return;
   const { last, handed, report, text, count, shown } = shownRun;
+  const mark = $('text').querySelector('.byte');
   $('length').textContent = report
     ? say('bytes', text.length, count === text.length ? null : count) : say('no-report');
   $('text-note').textContent = [
     shown < text.length ? say('shown', grouped(shown), grouped(text.length)) : '',
-    $('text').querySelector('.byte') ? say('codes', $('text').querySelector('.byte').textContent.slice(0, 4)) : '',
+    mark ? say('codes', mark.textContent.slice(0, 4)) : '',
   ].filter(Boolean).join(' ');
   $('held').hidden = !handed;
   if (handed)
@@ -464,6 +464,7 @@ function replay(file, part = firstPart) {
   if (!file)
     return;
   stop();
+  $('chosen').textContent = file.name;
   const number = ++run.number;
   state('running', () => say('running', isolated(file.name)));
   $('result').hidden = true;
@@ -547,12 +548,10 @@ $('cancel').addEventListener('click', () => {
   $('file').focus();
 });
 // The input is emptied once its file is taken, so that the same file chosen
-// again, edited or not, runs again; the page names the file itself.
+// again, edited or not, runs again; the page names the file itself (replay).
 $('file').addEventListener('change', () => {
   const file = $('file').files[0];
   $('file').value = '';
-  if (file)
-    $('chosen').textContent = file.name;
   replay(file);
 });
 $('try').addEventListener('click', () =>
@@ -570,9 +569,6 @@ document.addEventListener('dragleave', (e) => {
 document.addEventListener('drop', (e) => {
   e.preventDefault();
   drop.classList.remove('over');
-  const file = e.dataTransfer.files[0];
-  if (file)
-    $('chosen').textContent = file.name;
-  replay(file);
+  replay(e.dataTransfer.files[0]);
 });
 speak();

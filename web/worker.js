@@ -8,8 +8,8 @@
 // the page for the file's bytes instead, and haslo reads them from memory:
 // the page hands over the file's first part, and should haslo read to its
 // end while the file holds more, the worker asks for more instead of
-// answering, and the page runs haslo again on twice as much. The report
-// depends only on the bytes haslo read, so it is the same.
+// answering, and the page runs haslo again on more of it (page.js). The
+// report depends only on the bytes haslo read, so it is the same.
 
 // Whether a worker here can read a Blob at all.
 function canRead() {
