@@ -3,8 +3,34 @@
 //
 // Starting from an empty text, it reads the first 2000 pairs of words (a
 // command word and its argument word) from the instruction file, applies the
-// commands DOPISZ, ZMIEN, USUN and PRZESUN in file order, ignores any other
-// command word, and prints the final text's length and the text itself.
+// commands USUN, ZMIEN, PRZESUN and DOPISZ in file order, skips any other
+// pair, and prints the final text's length and the text itself.
+//
+// The names are Polish, as the commands are; in English:
+//   haslo     password: the text        plik       file: the instructions
+//   sciezka   path                      ile        how many
+//   dane      data: a pair's two words  slowo      word
+//   kawalek   piece: a run of a word    zapas      stock: bytes taken, unused
+//   dolej     top up                    wez        take
+//   tu        here: bytes used so far   koniec     end
+//   blad      error                     ukrywa     hides
+//   bialy     white: whitespace         granica    border: a word's end
+//   niskie    low bytes                 biale      white bytes
+//   miejsce   room                      rozmiar    size
+//   zajete    taken                     prog       threshold
+//   ostrzez   warn                      zawodzi    fails
+//   zabraklo  ran out                   porzuc     abandon
+//   znacznik  marker: byte-order mark   gdzie      where
+//   graj      play                      odtworz    replay
+//   pokaz     show                      przytnij   trim
+//   okno      window: plik's get area   sam        alone
+//   zachowaj  keep                      najdluzsza longest
+//   otworz    open                      zmierz     measure
+//   domyslny  default                   tekstowy   of text mode
+//   w_bloku   in the block              od_poczatku from the start
+//   wielkie_strony huge pages           co_to_za_koniec what end it was
+// and the operations: usun remove, zm change, dop append, prz and
+// przesuwarka shift.
 
 // haslo tells running out of memory by catching it; a WebAssembly build whose
 // exceptions cannot be caught would abort instead, with no word of why.
@@ -13,18 +39,27 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
 
 // ---- The instruction file --------------------------------------------------
 
@@ -44,9 +79,15 @@ const std::terminate_handler domyslny = std::set_terminate(porzuc);
 // The instruction file, opened by main and closed at exit.
 std::fstream plik;
 
+// How large plik's buffer is. A test build makes it small, so that small
+// files cross many refills; the release keeps 1 MiB.
+#ifndef HASLO_BUFOR
+#define HASLO_BUFOR (1 << 20)
+#endif
+
 // plik's buffer: large, so that long words arrive in few reads, and static,
 // so that opening the file needs no memory.
-char bufor[1 << 20];
+char bufor[HASLO_BUFOR];
 
 // ---- Text operations -------------------------------------------------------
 // Each takes its texts by value and returns the new text. The run moves its
@@ -92,19 +133,22 @@ std::string prz(std::string a, std::string b)
     return a;
 }
 
-// ---- The run ---------------------------------------------------------------
+// ---- Telling ---------------------------------------------------------------
 
-// Tells standard error what went wrong, the way Unix tools do: "haslo: co:
-// czemu", or "haslo: co" without a reason. The line is built in place and
-// leaves in one write, so that it needs no memory even when none is left and
-// does not interleave with the lines of other runs.
-void ostrzez(std::string_view co, std::string_view czemu = {})
+// Tells standard error, the way Unix tools do: "haslo: co: czemu", the reason
+// given in parts, or "haslo: co" without one. The line is put together on the
+// stack and leaves in one write, so that it needs no memory even when none is
+// left, and does not interleave with the lines of other runs.
+void ostrzez(std::string_view co, std::initializer_list<std::string_view> czemu = {})
 {
-    static char linia[1024];
-    const std::string_view czesci[] = {"haslo: ", co, czemu.empty() ? "" : ": ", czemu};
+    char linia[1024];
     std::size_t n = 0;
-    for (const std::string_view c : czesci)
-        n += c.copy(linia + n, sizeof linia - 1 - n);
+    const auto dodaj = [&](std::string_view s) { n += s.copy(linia + n, sizeof linia - 1 - n); };
+    dodaj("haslo: ");
+    dodaj(co);
+    if (czemu.size())
+        dodaj(": ");
+    std::for_each(czemu.begin(), czemu.end(), dodaj);
     linia[n++] = '\n';
     std::cerr.write(linia, static_cast<std::streamsize>(n));
 }
@@ -137,29 +181,242 @@ void porzuc()
     std::abort();
 }
 
-// Whether the instruction file could not be opened or read whole: the report
-// is printed all the same, but the run fails, so that a script notices.
-bool zawiodl = false;
-
-// Tells why the instruction file could not be read, and fails the run.
-void zawodzi(int blad)
+// The instruction file's path made whole from the working directory, so that
+// the user sees where haslo looked; empty where it cannot be had.
+std::string gdzie()
 {
-    ostrzez(sciezka, std::strerror(blad));
-    zawiodl = true;
+    try {
+        return (std::filesystem::current_path() / sciezka).lexically_normal().string();
+    } catch (const std::system_error &) {
+        return {};
+    }
 }
 
-// Opens the instruction file on plik's own buffer.
-void otworz()
+// Tells why the instruction file could not be opened or read, naming it as
+// haslo does and as the whole path it looked at.
+void zawodzi(const std::error_code &blad)
 {
-    plik.rdbuf()->pubsetbuf(bufor, sizeof bufor);
-    plik.open(sciezka, std::ios::in);
-    if (!plik.is_open())
-        zawodzi(errno);
+    const std::string caly = gdzie();
+    const std::string co = caly.empty() ? sciezka : sciezka + (" (" + caly + ")");
+    const auto &rodzaj = blad.category();
+    const bool systemowy = rodzaj == std::generic_category() || rodzaj == std::system_category();
+    ostrzez(co, {systemowy ? std::strerror(blad.value()) : blad.message()});
 }
 
-// The instruction file's size, which bounds the text: every byte the text
-// gains comes from the file. 0 when the size is unknown (a FIFO, a terminal),
-// or once room for the text cannot be had.
+// ---- Reading words ---------------------------------------------------------
+// plik fills its buffer with one read at a time, and the reader takes all it
+// holds at once as zapas, a view of plik's get area, which it marks as given
+// (so that plik and the reader never share a place). The bytes stay where
+// they are until plik reads again, which is only once zapas is used up. Each
+// word is handed on a run at a time and goes only where its command needs
+// it: into the text, its first byte alone, or nowhere. Extracting a word
+// (plik >> slowo) would hold every word whole beside the text, and on some
+// libraries takes it a byte at a time; copying the get area out through
+// sgetn, as the standard would have it, takes a sixth longer on ignored
+// words.
+//
+// How the C++ libraries tell a read that failed: libstdc++ throws
+// ios_base::failure; libc++ reads through stdio's fread and gives the end of
+// the file instead. There the reader asks once more where the file seemed to
+// end: the C library's end of file stays once met, so a true end reads
+// nothing again (a terminal is not waited on for a second Ctrl-D), while a
+// read that fails sets errno, or finds the bytes the failed one did not. A
+// read that failed once, and then finds nothing, passes for the end.
+
+// plik's get area, reached through pointers to the stream buffer's protected
+// members, which a derived class may form. Since C++20 forming a pointer to
+// a standard library member function is unspecified: these are known to
+// hold on libstdc++ 12, libc++ 14 and Emscripten's libc++. Where they did
+// not, the build would fail, or every file's report with it, which the
+// tests would show.
+struct okno : std::streambuf {
+    static constexpr auto od = &okno::gptr;
+    static constexpr auto po = &okno::egptr;
+    static constexpr auto bierz = &okno::gbump;
+};
+
+// The byte a library gives from sgetc while its get area is empty, as an
+// unbuffered file buffer may: zapas then holds that byte alone.
+char sam;
+
+// The bytes taken from plik and not yet used.
+std::string_view zapas;
+
+// How many bytes of the file the reader has used, which is how far the file
+// has been read for anyone who asks (in Windows' text mode, a CR LF counts
+// as one byte).
+std::uintmax_t tu = 0;
+
+// Whether reading has ended, at the end of the file or at a read that failed.
+bool koniec = false;
+
+// The error of the read that failed; none at the end of the file.
+std::error_code blad;
+
+// Whether this C++ library gives the end of the file for a read that failed.
+#ifdef __GLIBCXX__
+constexpr bool ukrywa = false;
+#else
+constexpr bool ukrywa = true;
+#endif
+
+// What the end that plik met was: no error at the end of the file, or the
+// error of a read that failed where the library hid it (see above).
+std::error_code co_to_za_koniec()
+{
+    if (!ukrywa)
+        return {};
+    errno = 0;
+    const bool dalej = plik.rdbuf()->sgetc() != std::char_traits<char>::eof();
+    return {errno ? errno : dalej ? EIO : 0, std::generic_category()};
+}
+
+// Gives zapas, taking all plik holds when it is used up; plik reads the file
+// once when it holds nothing. Empty once reading has ended.
+std::string_view dolej()
+{
+    if (!zapas.empty() || koniec)
+        return zapas;
+    try {
+        std::streambuf &b = *plik.rdbuf();
+        if (b.sgetc() == std::char_traits<char>::eof()) {
+            koniec = true;
+            blad = co_to_za_koniec();
+            return zapas;
+        }
+        const char *const od = (b.*okno::od)();
+        const auto ile_ma = static_cast<std::size_t>((b.*okno::po)() - od);
+        if (ile_ma == 0) {
+            sam = static_cast<char>(b.sbumpc());
+            zapas = {&sam, 1};
+        } else {
+            (b.*okno::bierz)(static_cast<int>(ile_ma));
+            zapas = {od, ile_ma};
+        }
+    } catch (const std::ios_base::failure &e) {
+        koniec = true;
+        blad = e.code();
+    }
+    return zapas;
+}
+
+// Uses the first n bytes of zapas, and gives them: a view that lasts until
+// the next dolej.
+std::string_view wez(std::size_t n)
+{
+    const std::string_view wziete = zapas.substr(0, n);
+    zapas.remove_prefix(n);
+    tu += n;
+    return wziete;
+}
+
+// Starts reading plik again from its first byte; false if it cannot.
+bool od_poczatku()
+{
+    zapas = {};
+    tu = 0;
+    koniec = false;
+    blad.clear();
+    plik.clear();
+    return plik.rdbuf()->pubseekpos(0, std::ios::in) == 0;
+}
+
+// Whether c separates words: one of the six whitespace bytes.
+bool bialy(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Whether any of the eight bytes of b is below '!', as every whitespace byte
+// is: the quick test, found the usual way, by the borrow of a subtraction.
+constexpr bool niskie(std::uint64_t b)
+{
+    constexpr std::uint64_t jedynki = 0x0101010101010101;
+    return ((b - jedynki * '!') & ~b & jedynki * 0x80) != 0;
+}
+
+// The whitespace bytes among the eight of b, each marked by its high bit: a
+// space is a byte that b ^ spaces makes zero, and tab to carriage return
+// (9 to 13) a byte without a high bit that is at least 9 and below 14. No
+// sum or difference here carries into the next byte, so the marks are exact.
+constexpr std::uint64_t biale(std::uint64_t b)
+{
+    constexpr std::uint64_t jedynki = 0x0101010101010101, wysokie = jedynki * 0x80, dolne = jedynki * 0x7f;
+    const std::uint64_t d = b ^ (jedynki * ' ');
+    const std::uint64_t spacje = ~(((d & dolne) + dolne) | d);
+    const std::uint64_t sterujace = ((b | wysokie) - jedynki * '\t') & ~((b | wysokie) - jedynki * 14) & ~b;
+    return (spacje | sterujace) & wysokie;
+}
+
+// Where the first whitespace byte of a block of 32 is, or 32: eight bytes at
+// a time, by the exact test.
+std::size_t w_bloku(const char *blok)
+{
+    for (std::size_t i = 0; i < 32; i += 8) {
+        std::uint64_t b;
+        std::memcpy(&b, blok + i, sizeof b);
+        if (const std::uint64_t m = biale(b)) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + static_cast<std::size_t>(std::countr_zero(m)) / 8;
+            else
+                return static_cast<std::size_t>(std::find_if(blok + i, blok + 32, bialy) - blok);
+        }
+    }
+    return 32;
+}
+
+// Where s's first whitespace byte is, or s.size(). A long word is most of
+// what haslo may read, so it looks at 32 bytes at a time: the quick test
+// passes most words' bytes, and the exact one the rest of them (NUL bytes,
+// or the A NUL of UTF-16), so that no word is looked at byte by byte.
+std::size_t granica(std::string_view s)
+{
+    std::size_t i = 0;
+    for (std::uint64_t b[4]; i + sizeof b <= s.size(); i += sizeof b) {
+        std::memcpy(b, s.data() + i, sizeof b);
+        if (!(niskie(b[0]) || niskie(b[1]) || niskie(b[2]) || niskie(b[3])))
+            continue;
+        if (const std::size_t k = w_bloku(s.data() + i); k < sizeof b)
+            return i + k;
+    }
+    return static_cast<std::size_t>(std::find_if(s.begin() + i, s.end(), bialy) - s.begin());
+}
+
+// Uses the whitespace before the next word; false if reading ends first.
+bool do_slowa()
+{
+    for (std::string_view z; !(z = dolej()).empty();) {
+        const auto n = static_cast<std::size_t>(std::find_if_not(z.begin(), z.end(), bialy) - z.begin());
+        wez(n);
+        if (n < z.size())
+            return true;
+    }
+    return false;
+}
+
+// Reads the next word, if the file holds one, handing each run of it to
+// dokad as it is used.
+template <class Dokad>
+void slowo(Dokad dokad)
+{
+    if (!do_slowa())
+        return;
+    for (std::string_view z; !(z = dolej()).empty();) {
+        const std::size_t n = granica(z);
+        dokad(wez(n));
+        if (n < z.size())
+            return;
+    }
+}
+
+// ---- Room for the text -----------------------------------------------------
+// Every byte the text gains comes from the file, so the file's size bounds
+// it. The first time the text must grow past 1 MiB, it takes room, once, for
+// all it can still become; it then never moves again, and peak memory is
+// about the text itself, since room never written costs no memory.
+
+// The instruction file's size: 0 when it is unknown (a FIFO, a terminal), or
+// once room for the text cannot be had.
 std::streamoff rozmiar = 0;
 
 // Whether the text holds room for all it can still become.
@@ -178,29 +435,40 @@ void zmierz()
 // never bring into the text.
 const std::size_t prog = 1 << 20;
 
-// Makes room, once, the first time the text must grow past prog by a run of
-// slowo bytes: room for all it can still become, which is its size, the run,
-// and what is left of the file after the run, since every byte it gains
-// comes from there. The text then never moves again, and peak memory is
-// about the text itself; room never written costs no memory. Room that
-// cannot be had leaves the text to grow as it goes.
-void miejsce(std::string &haslo, std::size_t slowo)
+// Asks Linux to back the text's room with transparent huge pages, over the
+// whole 2 MiB pages inside it: the room is written in order and kept whole,
+// so it is better faulted in 2 MiB at a time than 4 KiB. Where the kernel
+// says no, nothing changes, and nothing needs telling.
+void wielkie_strony(std::string &haslo)
 {
-    const std::size_t potrzeba = haslo.size() + slowo;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::uintptr_t strona = 2 << 20;
+    const auto od = reinterpret_cast<std::uintptr_t>(haslo.data());
+    const std::uintptr_t a = (od + strona - 1) & ~(strona - 1), b = (od + haslo.capacity()) & ~(strona - 1);
+    if (a < b)
+        madvise(reinterpret_cast<void *>(a), b - a, MADV_HUGEPAGE);
+#else
+    (void)haslo;
+#endif
+}
+
+// Makes room before haslo grows by a run of n bytes already used, if it is
+// time to: room for its size, the run, and what is left of the file. Room
+// that cannot be had leaves the text to grow as it goes.
+void miejsce(std::string &haslo, std::size_t n)
+{
+    const std::size_t potrzeba = haslo.size() + n;
     const std::size_t najwiecej = haslo.max_size();
     if (zajete || rozmiar <= 0 || potrzeba <= prog || potrzeba <= haslo.capacity() || potrzeba >= najwiecej)
         return;
-    const std::streamoff tu = plik.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-    if (tu < 0) {
-        rozmiar = 0;
-        return;
-    }
     // The rest of the file may be more than a string can hold, and, where
     // size_t is 32 bits, more than it can count; no text outgrows max_size.
-    const auto reszta = static_cast<std::uintmax_t>(rozmiar - std::min(tu, rozmiar));
+    const auto caly = static_cast<std::uintmax_t>(rozmiar);
+    const std::uintmax_t reszta = caly - std::min(tu, caly);
     try {
         haslo.reserve(potrzeba + static_cast<std::size_t>(std::min<std::uintmax_t>(reszta, najwiecej - potrzeba)));
         zajete = true;
+        wielkie_strony(haslo);
     } catch (const std::bad_alloc &) {
         rozmiar = 0;
     } catch (const std::length_error &) {
@@ -208,103 +476,7 @@ void miejsce(std::string &haslo, std::size_t slowo)
     }
 }
 
-// ---- Reading words ---------------------------------------------------------
-// Words are taken straight from plik's buffer, a run of bytes at a time, and
-// each goes only where its command needs it: into the text, its first byte
-// alone, or nowhere. Extracting a word (plik >> slowo) would hold every word
-// whole beside the text, and on some libraries takes it a byte at a time.
-
-// plik's get area, the bytes it has read and not yet given, named through a
-// helper derived from the stream buffer: a derived class may take the address
-// of its base's protected members, and calling them through those pointers on
-// plik's own buffer is plain C++. Every library keeps what a file buffer has
-// read in its get area, since sgetc and sbumpc read from there.
-struct okno : std::streambuf {
-    static constexpr auto od = &okno::gptr;
-    static constexpr auto po = &okno::egptr;
-    static constexpr auto bierz = &okno::gbump;
-};
-
-// The bytes plik holds and has not yet given, read from the file when none
-// are left. Empty at the end of the file, which is then marked on plik, so
-// that nothing after it asks the file again (a terminal would wait).
-std::string_view zapas()
-{
-    std::streambuf *const b = plik.rdbuf();
-    if (!plik.good())
-        return {};
-    if (b->sgetc() == std::char_traits<char>::eof()) {
-        plik.setstate(std::ios::eofbit);
-        return {};
-    }
-    const char *const od = (b->*okno::od)();
-    return {od, static_cast<std::size_t>((b->*okno::po)() - od)};
-}
-
-// Takes n bytes of the zapas; they stay where they are until plik reads again.
-void wez(std::size_t n)
-{
-    (plik.rdbuf()->*okno::bierz)(static_cast<int>(n));
-}
-
-// Whether c separates words: one of the six whitespace bytes.
-bool bialy(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Whether any of the eight bytes of b is below '!', which every whitespace
-// byte is: found the usual way, by the borrow of a subtraction.
-constexpr bool niskie(std::uint64_t b)
-{
-    constexpr std::uint64_t bajty = 0x0101010101010101;
-    return ((b - bajty * '!') & ~b & bajty * 0x80) != 0;
-}
-
-// Where s's first whitespace byte is, or s.size(). A long word is most of
-// what haslo may read, so it looks at 32 bytes at a time, as four blocks of
-// eight, and only a stretch with a byte below '!' byte by byte.
-std::size_t granica(std::string_view s)
-{
-    std::size_t i = 0;
-    for (std::uint64_t b[4]; i + sizeof b <= s.size(); i += sizeof b) {
-        std::memcpy(b, s.data() + i, sizeof b);
-        if (!(niskie(b[0]) || niskie(b[1]) || niskie(b[2]) || niskie(b[3])))
-            continue;
-        const auto biale = std::find_if(s.begin() + i, s.begin() + i + sizeof b, bialy);
-        if (biale != s.begin() + i + sizeof b)
-            return static_cast<std::size_t>(biale - s.begin());
-    }
-    return static_cast<std::size_t>(std::find_if(s.begin() + i, s.end(), bialy) - s.begin());
-}
-
-// Skips the whitespace before the next word; false if the file ends first.
-bool do_slowa()
-{
-    for (std::string_view z; !(z = zapas()).empty();) {
-        const auto n = static_cast<std::size_t>(std::find_if_not(z.begin(), z.end(), bialy) - z.begin());
-        wez(n);
-        if (n < z.size())
-            return true;
-    }
-    return false;
-}
-
-// Reads the next word, if the file holds one, handing each run of it to
-// dokad as it is taken, as a view that lasts until plik reads again.
-template <class Dokad>
-void slowo(Dokad dokad)
-{
-    if (!do_slowa())
-        return;
-    for (std::string_view z; !(z = zapas()).empty();) {
-        const std::size_t n = granica(z);
-        wez(n);
-        dokad(z.substr(0, n));
-        if (n < z.size())
-            return;
-    }
-}
+// ---- The instructions ------------------------------------------------------
 
 // What takes a word's runs to keep its first n bytes in slowo.
 auto zachowaj(std::string &slowo, std::size_t n)
@@ -312,34 +484,87 @@ auto zachowaj(std::string &slowo, std::size_t n)
     return [&slowo, n](std::string_view kawalek) { slowo.append(kawalek.substr(0, n - slowo.size())); };
 }
 
+// What takes a word's runs to the end of haslo, with dop, as they are used.
+auto do_tekstu(std::string &haslo)
+{
+    return [&haslo](std::string_view kawalek) {
+        miejsce(haslo, kawalek.size());
+        haslo = dop(std::move(haslo), std::string(kawalek));
+    };
+}
+
 // The most of a command word that decides it: the longest keyword and one
 // byte more, which also holds any byte-order mark.
 const std::size_t najdluzsza = std::string_view("PRZESUN").size() + 1;
 
-// Whether this C++ library may give the end of the file for a read that
-// failed. libstdc++ throws instead; libc++ does not.
-#ifdef __GLIBCXX__
-constexpr bool ukrywa = false;
-#else
-constexpr bool ukrywa = true;
-#endif
-
-// Whether plik has met what looked like the end of the file, and was asked
-// whether that was the end.
-bool dotarl = false;
-
-// What the end plik met was, once asked: 0 for the end of the file, or the
-// error of a read that failed. Where the library hides a failed read, it
-// reads through the C library, whose end of file stays once met: a read from
-// the same place once more then fails again, or finds what the failed one
-// did not; at the true end it reads nothing, and finds no error.
-int koniec()
+// Reads the next instruction and applies it to haslo. Each command says how
+// its argument word is read: into the text as it comes, its first byte
+// alone, or read past, so that no word is ever held whole beside the text.
+// Gives the command word, as far as it decides the command.
+std::string instrukcja(std::string &haslo)
 {
-    if (!ukrywa)
-        return 0;
-    errno = 0;
-    const bool dalej = plik.rdbuf()->sgetc() != std::char_traits<char>::eof();
-    return errno ? errno : dalej ? EIO : 0;
+    std::string dane[2];
+    const std::size_t dlugosc = haslo.size();
+    const char ostatni = dlugosc ? haslo.back() : '\0';
+    slowo(zachowaj(dane[0], najdluzsza));
+    if (dane[0] == "USUN") {
+        // The word is read past; then the last character goes.
+        slowo(zachowaj(dane[1], 0));
+        if (!blad)
+            haslo = usun(std::move(haslo));
+    } else if (dane[0] == "ZMIEN") {
+        // The last character goes, and the word takes its place as it is read.
+        haslo = zm(std::move(haslo), {});
+        slowo(do_tekstu(haslo));
+    } else if (dane[0] == "PRZESUN") {
+        // The word's first byte is kept; then its first occurrence moves on.
+        slowo(zachowaj(dane[1], 1));
+        if (!blad)
+            haslo = prz(std::move(haslo), std::move(dane[1]));
+    } else if (dane[0] == "DOPISZ") {
+        // The word joins the end of the text as it is read.
+        slowo(do_tekstu(haslo));
+    } else {
+        // Any other pair is read past.
+        slowo(zachowaj(dane[1], 0));
+    }
+    // A read that failed may have cut the pair, which is then dropped whole.
+    // Only ZMIEN and DOPISZ change the text before their word is read whole,
+    // and only at its end, where it still holds room for what it was.
+    if (blad) {
+        haslo.resize(dlugosc);
+        if (dlugosc)
+            haslo.back() = ostatni;
+    }
+    return dane[0];
+}
+
+// ---- What the file may mean ------------------------------------------------
+
+// The byte-order marks an editor may put first, longest first, and what
+// each means for a run that compares bytes.
+const std::pair<std::string_view, const char *> znaki[] = {
+    {{"\xEF\xBB\xBF", 3}, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
+    {{"\xFF\xFE\0\0", 4}, "UTF-32LE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
+    {{"\0\0\xFE\xFF", 4}, "UTF-32BE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
+    {{"\xFF\xFE", 2}, "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+    {{"\xFE\xFF", 2}, "UTF-16BE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
+};
+
+// Tells of a byte-order mark at the start of the first command word. A UTF-8
+// mark on a line of its own is a word of its own, which pairs with the first
+// command word and shifts every pair after it.
+void znacznik(std::string_view pierwsze)
+{
+    if (pierwsze == znaki[0].first) {
+        ostrzez(sciezka, {"UTF-8 byte-order mark as a word of its own: it is read as the first command word, "
+                          "so every pair after it is shifted by one word"});
+        return;
+    }
+    const auto z = std::find_if(std::begin(znaki), std::end(znaki),
+                                [&](const auto &znak) { return pierwsze.starts_with(znak.first); });
+    if (z != std::end(znaki))
+        ostrzez(sciezka, {z->second});
 }
 
 // Whether plik is read in Windows' text mode, where a byte 0x1A (Ctrl-Z)
@@ -352,130 +577,48 @@ constexpr bool tekstowy = false;
 
 // Tells of a Ctrl-Z that ended the file in text mode before its last byte,
 // and how much of the file it left unread, since the same file gives another
-// report elsewhere. Called once plik has met its end, where its last read
-// stopped at the Ctrl-Z: that read took at most plik's buffer, so the file is
-// opened again as bytes on the same buffer and looked through from there.
+// report elsewhere. Text mode gave tu bytes before it, each from one byte of
+// the file or from a CR LF, so the first Ctrl-Z is at byte tu or later; the
+// file is opened again as bytes and looked through from there. The report
+// does not hang on this: a look that fails tells nothing.
 void ctrl_z()
 {
-    const std::streamoff tu = plik.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-    plik.close();
-    plik.clear();
-    plik.open(sciezka, std::ios::in | std::ios::binary);
-    const std::streamoff dlugosc = plik.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-    std::streamoff od = std::max<std::streamoff>(0, tu - std::streamoff{sizeof bufor});
-    if (tu < 0 || dlugosc < 0 || plik.rdbuf()->pubseekpos(od, std::ios::in) != od)
-        return;
-    for (std::string_view z; !(z = zapas()).empty(); od += static_cast<std::streamoff>(z.size()), wez(z.size())) {
-        if (const auto i = z.find('\x1a'); i != std::string_view::npos) {
-            const std::streamoff reszta = dlugosc - od - static_cast<std::streamoff>(i);
-            if (reszta > 1)
-                ostrzez(sciezka, "a Ctrl-Z (byte 0x1A) ends the file in text mode, so its last " +
-                                     std::to_string(reszta) + " bytes are not read");
+    try {
+        plik.close();
+        plik.clear();
+        plik.open(sciezka, std::ios::in | std::ios::binary);
+        const std::streamoff dlugosc = plik.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+        const auto od = static_cast<std::streamoff>(tu);
+        if (dlugosc < 0 || !od_poczatku() || plik.rdbuf()->pubseekpos(od, std::ios::in) != od)
             return;
+        tu = static_cast<std::uintmax_t>(od);
+        for (std::string_view z; !(z = dolej()).empty(); wez(z.size())) {
+            if (const auto i = z.find('\x1a'); i != std::string_view::npos) {
+                const std::streamoff reszta = dlugosc - static_cast<std::streamoff>(tu + i);
+                char liczba[24];
+                const auto koniec_liczby = std::to_chars(liczba, std::end(liczba), reszta).ptr;
+                if (reszta > 1)
+                    ostrzez(sciezka, {"a Ctrl-Z (byte 0x1A) ends the file in text mode, so its last ",
+                                      {liczba, static_cast<std::size_t>(koniec_liczby - liczba)}, " bytes are not read"});
+                return;
+            }
         }
+    } catch (const std::exception &) {
     }
 }
 
 // ---- Replaying -------------------------------------------------------------
 
-// What takes DOPISZ's or ZMIEN's word into haslo a run at a time: ZMIEN's
-// first run through zm, which clears zmien, and every other run through dop.
-auto do_tekstu(std::string &haslo, bool &zmien)
-{
-    return [&haslo, &zmien](std::string_view kawalek) {
-        std::string b(kawalek);
-        miejsce(haslo, b.size());
-        if (std::exchange(zmien, false))
-            haslo = zm(std::move(haslo), std::move(b));
-        else
-            haslo = dop(std::move(haslo), std::move(b));
-    };
-}
-
-// Reads the next instruction: its command word into dane[0], as far as it can
-// still be a keyword, and its argument word as its command takes it.
-// DOPISZ's and ZMIEN's word goes into the text as it is read, so that no
-// word is held beside the text; PRZESUN keeps its word's first byte in
-// dane[1]; any other command's word is read past. Gives 0, or the error of
-// a read that failed.
-int czytaj(std::string &haslo, std::string (&dane)[2])
-{
-    try {
-        slowo(zachowaj(dane[0], najdluzsza));
-        bool zmien = dane[0] == "ZMIEN";
-        if (zmien || dane[0] == "DOPISZ")
-            slowo(do_tekstu(haslo, zmien));
-        else
-            slowo(zachowaj(dane[1], dane[0] == "PRZESUN" ? 1 : 0));
-        // A ZMIEN whose file ended before its word still drops a character.
-        if (zmien)
-            haslo = zm(std::move(haslo), {});
-        if (plik.eof() && !std::exchange(dotarl, true))
-            return koniec();
-    } catch (const std::ios_base::failure &e) {
-        return e.code().value();
-    }
-    return 0;
-}
-
-// The byte-order marks an editor may put first, longest first, and what
-// each means for a run that compares bytes.
-const std::pair<std::string_view, const char *> znaki[] = {
-    {{"\xEF\xBB\xBF", 3}, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
-    {{"\xFF\xFE\0\0", 4}, "UTF-32LE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
-    {{"\0\0\xFE\xFF", 4}, "UTF-32BE byte-order mark: the file is read as bytes, so no UTF-32 command word is recognised"},
-    {{"\xFF\xFE", 2}, "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
-    {{"\xFE\xFF", 2}, "UTF-16BE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
-};
-
-// Tells, once, of a byte-order mark at the start of the first command word,
-// which the mark makes unknown; the replay itself takes the bytes as they are.
-// A pair with a mark keeps no word, so no memory can run out before this.
-void znacznik(const std::string &slowo)
-{
-    static bool sprawdzony = false;
-    if (std::exchange(sprawdzony, true))
-        return;
-    for (const auto &[bajty, co] : znaki) {
-        if (slowo.starts_with(bajty)) {
-            ostrzez(sciezka, co);
-            return;
-        }
-    }
-}
-
-// Reads the next instruction and applies it to haslo. A read error may have
-// cut the pair being read, so it is dropped whole: the text is put back as
-// it was (only DOPISZ and ZMIEN may have changed it by then, at its end, and
-// it still holds room for what it was), the error is told once, and from
-// then on every read quietly finds nothing, as at the end of the file.
-void instrukcja(std::string &haslo, bool pierwsza)
-{
-    std::string dane[2];
-    const std::size_t dlugosc = haslo.size();
-    const char ostatni = dlugosc ? haslo.back() : '\0';
-    if (const int blad = czytaj(haslo, dane)) {
-        haslo.resize(dlugosc);
-        if (dlugosc)
-            haslo.back() = ostatni;
-        plik.setstate(std::ios::failbit);
-        zawodzi(blad);
-        return;
-    }
-    if (pierwsza)
-        znacznik(dane[0]);
-    if (dane[0] == "USUN")
-        haslo = usun(std::move(haslo));
-    if (dane[0] == "PRZESUN")
-        haslo = prz(std::move(haslo), std::move(dane[1]));
-}
-
-// Applies the first ile instructions of plik to an empty text.
-std::string graj()
+// Applies the first ile instructions of plik to an empty text, and tells of
+// a byte-order mark once the first pair is read whole, if powiedz says to.
+std::string graj(bool powiedz)
 {
     std::string haslo;
-    for (int i = 0; i < ile; i++)
-        instrukcja(haslo, i == 0);
+    for (int i = 0; i < ile; i++) {
+        const std::string pierwsze = instrukcja(haslo);
+        if (i == 0 && powiedz && !blad)
+            znacznik(pierwsze);
+    }
     return haslo;
 }
 
@@ -483,23 +626,23 @@ std::string graj()
 // address-space limit, and may leave too little for a run of a word taken
 // after it; so when memory runs out while the text holds it, the room is
 // given back and the file replayed once more from its start, with the text
-// growing as it goes.
+// growing as it goes, and what the first pass told not told again.
 std::string odtworz()
 {
     try {
-        return graj();
+        return graj(true);
     } catch (const std::bad_alloc &) {
         if (!zajete)
             throw;
         zajete = false;
         rozmiar = 0;
-        dotarl = false;
-        plik.clear();
-        if (plik.rdbuf()->pubseekpos(0, std::ios::in) != 0)
+        if (!od_poczatku())
             throw;
-        return graj();
+        return graj(false);
     }
 }
+
+// ---- Arguments -------------------------------------------------------------
 
 // An argument as the one line shows it: a control character becomes \xHH,
 // and a backslash \\, so that the line stays one and reads back as it was.
@@ -519,6 +662,21 @@ std::string pokaz(std::string_view arg)
     return widac;
 }
 
+// The most of a shown list that fits n bytes, cut between whole pieces: an
+// escape, or a byte with the UTF-8 continuation bytes that follow it.
+std::string_view przytnij(std::string_view widac, std::size_t n)
+{
+    std::size_t i = 0;
+    for (std::size_t j; i < widac.size(); i = j) {
+        j = i + (widac[i] != '\\' ? 1 : widac[i + 1] == '\\' ? 2 : 4);
+        while (j < widac.size() && (static_cast<unsigned char>(widac[j]) & 0xc0) == 0x80)
+            j++;
+        if (j > n)
+            break;
+    }
+    return widac.substr(0, i);
+}
+
 // Tells that the arguments given are ignored, and which file is read instead:
 // a report of another file than the one named would pass for the right one.
 // A long list is cut, so that the line keeps its end.
@@ -530,27 +688,47 @@ void argumenty(int argc, char **argv)
     for (int i = 1; i < argc; i++)
         co.append(i > 1 ? " " : "").append(pokaz(argv[i]));
     if (co.size() > 200)
-        co.replace(196, std::string::npos, "...");
-    ostrzez("arguments are ignored (" + co + ")", std::string("the instructions are always read from ") + sciezka);
+        co = std::string(przytnij(co, 196)) + "...";
+    ostrzez("arguments are ignored (" + co + ")", {"the instructions are always read from ", sciezka});
 }
 
-// Replays the instructions and prints the report. Memory running out anywhere
-// ends it with one line and no report.
+// ---- The run ---------------------------------------------------------------
+
+// Opens the instruction file on plik's own buffer, and measures it; false,
+// having told why, if it cannot be opened.
+bool otworz()
+{
+    plik.rdbuf()->pubsetbuf(bufor, sizeof bufor);
+    plik.open(sciezka, std::ios::in);
+    if (!plik.is_open()) {
+        zawodzi({errno, std::generic_category()});
+        return false;
+    }
+    zmierz();
+    return true;
+}
+
+// Replays the instructions and prints the report. A file that could not be
+// opened or read whole still gets the report of what was read, and fails the
+// run, so that a script notices. Memory running out anywhere ends it with one
+// line and no report.
 int main(int argc, char **argv)
 try {
     argumenty(argc, argv);
-    otworz();
-    zmierz();
+    const bool otwarty = otworz();
     const std::string haslo = odtworz();
-    if (tekstowy && plik.eof() && !zawiodl)
+    const bool caly = otwarty && !blad;
+    if (blad)
+        zawodzi(blad);
+    else if (tekstowy && otwarty && koniec)
         ctrl_z();
 
     std::cout << "1.\t" << haslo.size() << "\n4.\t" << haslo << std::flush;
     if (!std::cout) {
-        ostrzez("standard output", std::strerror(errno));
+        ostrzez("standard output", {std::strerror(errno)});
         return 1;
     }
-    return zawiodl ? 1 : 0;
+    return caly ? 0 : 1;
 } catch (const std::bad_alloc &) {
     return zabraklo();
 } catch (const std::length_error &) {

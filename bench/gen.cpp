@@ -11,6 +11,8 @@
 //   gen word MB        one DOPISZ of an MB-megabyte word
 //   gen skipped MB     one unknown command word with an MB-megabyte argument,
 //                      then DOPISZ A
+//   gen nul MB         the same, with an argument of NUL bytes, as a file's
+//                      hole reads
 //
 // Only the raw output of std::mt19937 is used, which the standard fixes, so
 // every platform writes the same bytes.
@@ -99,9 +101,12 @@ int main(int argc, char **argv)
     else if (what == "skipped" && bytes) {
         put("NIC", word(bytes));
         put("DOPISZ", "A");
+    } else if (what == "nul" && bytes) {
+        put("NIC", std::string(bytes, '\0'));
+        put("DOPISZ", "A");
     }
     else {
-        std::fputs("usage: gen typical | gen long|ignored|search|word|skipped MB\n", stderr);
+        std::fputs("usage: gen typical | gen long|ignored|search|word|skipped|nul MB\n", stderr);
         return 2;
     }
     return std::fflush(stdout) == 0 ? 0 : 1;

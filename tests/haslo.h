@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,19 @@ protected:
     }
 
     void TearDown() override { fs::remove_all(root); }
+
+    // The line haslo gives standard error when it cannot open or read its
+    // file: the path as haslo names it, then the whole path it looked at,
+    // as Wine names it, through drive Z:, where haslo is a Windows program.
+    std::string unreadable(const std::string &why) const
+    {
+        std::string whole = (fs::canonical(root) / "excel" / "tavrok" / "Dane_2105" / "instrukcje.txt").string();
+        if (windows) {
+            std::replace(whole.begin(), whole.end(), '/', '\\');
+            whole = "Z:" + whole;
+        }
+        return told(sciezka + " (" + whole + ")", why);
+    }
 
     void write(const std::string &text)
     {

@@ -50,6 +50,9 @@ const Case cases[] = {
     {"PrzesunOnByte255GivesNul", "DOPISZ a\xff PRZESUN \xff"s, "a\0"s},
     // Longer than one read of the file, so that the word is put together.
     {"LongWordsAreKeptWhole", "DOPISZ " + std::string(3 << 20, 'w') + " ZMIEN xy", std::string((3 << 20) - 1, 'w') + "xy"},
+    // Past the size at which the text takes room for the rest of the file.
+    {"TextPastItsRoomKeepsReading", "DOPISZ " + std::string((2 << 20) + 100, 'w') + " NIC x DOPISZ B",
+     std::string((2 << 20) + 100, 'w') + "B"},
     {"LongWhitespaceSeparatesAsOne", "DOPISZ A" + std::string(3 << 20, ' ') + "DOPISZ\n\n" + std::string(3 << 20, '\t') + "B", "AB"},
     {"OnlyTheFirst2000PairsCount", repeat("DOPISZ a\n", 1999) + "DOPISZ Y\nDOPISZ X\n", std::string(1999, 'a') + "Y"},
     {"IgnoredPairsCountToo", repeat("NIC a\n", 1999) + "DOPISZ Y DOPISZ X", "Y"},
@@ -113,7 +116,9 @@ TEST_F(Haslo, RandomFilesMatchTheModel)
     std::mt19937 los(2105);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(los() % n); };
     const std::string spaces = " \t\n\v\f\r";
-    const std::string bytes = "ABYZaz09"s + '\0' + "\x1c\x1d\x1e\x1f\x80\xc5\x81\xfe\xff";
+    // Beside the whitespace bytes: their neighbours, and themselves with the
+    // high bit set.
+    const std::string bytes = "ABYZaz09!"s + '\0' + "\x08\x0e\x1c\x1d\x1e\x1f\x80\x89\x8d\xa0\xc5\x81\xfe\xff";
     const char *const commands[] = {"DOPISZ", "ZMIEN", "USUN", "PRZESUN", "DOPISZE", "dopisz", "USU", "Zmien"};
     const auto word = [&](std::size_t longest) {
         std::string w(pick(longest) + 1, ' ');
@@ -163,6 +168,14 @@ TEST_F(Haslo, ACtrlZThatCutsTheFileIsToldOnWindows)
         {"after the 2000 pairs", repeat("NIC a\n", 2000) + "\x1a" "DOPISZ B", 0},
         {"past the file's first reads", "DOPISZ " + big + "\x1a" "DOPISZ X", 9},
         {"before a long rest", "DOPISZ A\x1a" + big, (3 << 20) + 1},
+        // In a later read than the first, once the text has taken room for
+        // the rest of the file, and with the file going on past that read.
+        {"in a later read", "DOPISZ " + std::string(1048577, 'A') + "\x1a" + std::string(1048565, 'B') + "X", 1048567},
+        {"in a later read, before a pair", "DOPISZ " + std::string(1048577, 'A') + "\x1a" + big + " DOPISZ Y",
+         (3 << 20) + 10},
+        {"in a later read, inside ZMIEN's word", "DOPISZ a ZMIEN " + std::string(1048577, 'A') + "\x1a" + big + " ZMIEN Q",
+         (3 << 20) + 9},
+        {"two, in later reads", "DOPISZ " + std::string(1048577, 'A') + "\x1a" + big + "\x1a" + big, (6 << 20) + 2},
     };
     for (const auto &c : cuts) {
         SCOPED_TRACE(c.what);
@@ -179,25 +192,26 @@ TEST_F(Haslo, ACtrlZThatCutsTheFileIsToldOnWindows)
 // ---- When things go wrong --------------------------------------------------
 
 // A run that could not read its instructions still reports what it has, and
-// fails, so that a script (or a user in the wrong directory) notices.
+// fails, so that a script (or a user in the wrong directory) notices; the
+// line names the whole path haslo looked at, so the user sees where.
 TEST_F(Haslo, UnreadableFileGivesEmptyReportAndFails)
 {
     const struct {
         const char *what;
         void (*make)(const fs::path &);
         const char *reason;
-    } unreadable[] = {
+    } unopenable[] = {
         {"no file", [](const fs::path &) {}, "No such file or directory"},
         {"dangling link", [](const fs::path &p) { fs::create_symlink("nowhere", p); }, "No such file or directory"},
         {"directory", [](const fs::path &p) { fs::create_directory(p); }, windows ? "Permission denied" : "Is a directory"},
     };
-    for (const auto &u : unreadable) {
+    for (const auto &u : unopenable) {
         SCOPED_TRACE(u.what);
         fs::remove_all(file);
         u.make(file);
         const Outcome r = run();
         EXPECT_EQ(r.out, report(""));
-        EXPECT_EQ(r.err, told(sciezka, u.reason));
+        EXPECT_EQ(r.err, unreadable(u.reason));
         EXPECT_EQ(r.exit, 1);
     }
 }
@@ -226,12 +240,17 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
         {"a list of 201 bytes", {std::string(201, 'x')}, std::string(196, 'x') + "..."},
         {"a list too long for one line", {std::string(150, 'x'), std::string(150, 'y')},
          std::string(150, 'x') + " " + std::string(45, 'y') + "..."},
+        // The cut falls between whole escapes and whole letters.
+        {"a cut at an escape", {std::string(194, 'x') + "\n\n"}, std::string(194, 'x') + "..."},
+        {"a cut at a backslash", {std::string(195, 'x') + "\\abcdef"}, std::string(195, 'x') + "..."},
+        {"a cut at a letter past ASCII", {std::string(195, 'x') + (windows ? "xxxxxx" : "\xc5\xbc\xc5\xbc\xc5\xbc")},
+         std::string(windows ? 196 : 195, 'x') + "..."},
     };
     for (const auto &g : given) {
         SCOPED_TRACE(g.what);
         const std::string ignored = told("arguments are ignored (" + g.listed + ")", instead);
         fs::remove(file);
-        EXPECT_EQ(run({.args = g.args}), (Outcome{report(""), ignored + told(sciezka, "No such file or directory"), 1}));
+        EXPECT_EQ(run({.args = g.args}), (Outcome{report(""), ignored + unreadable("No such file or directory"), 1}));
         write("DOPISZ AB");
         EXPECT_EQ(run({.args = g.args}), (Outcome{report("AB"), ignored, 0}));
     }
@@ -326,7 +345,7 @@ TEST_F(Haslo, LinesFromParallelRunsStayWhole)
         runs.push_back(start({}, "/dev/null", err));
     for (const pid_t pid : runs)
         EXPECT_EQ(finish(pid), 1);
-    EXPECT_EQ(slurp(err), repeat(told(sciezka, "No such file or directory"), many));
+    EXPECT_EQ(slurp(err), repeat(unreadable("No such file or directory"), many));
 }
 
 // The address space the tests of running out of memory give haslo (on
@@ -477,16 +496,19 @@ TEST_F(Haslo, FileWithoutPermissionIsUnreadable)
     fs::permissions(file, fs::perms::none);
     const Outcome r = run({.unprivileged = true});
     EXPECT_EQ(r.out, report(""));
-    EXPECT_EQ(r.err, told(sciezka, "Permission denied"));
+    EXPECT_EQ(r.err, unreadable("Permission denied"));
     EXPECT_EQ(r.exit, 1);
 }
 
-// An editor's byte-order mark joins the first command word and hides it, or
-// makes every command word another; the replay takes the bytes as they are,
-// and one line says what the mark means. Only a mark on the first word is one.
+// An editor's byte-order mark joins the first command word and hides it,
+// stands as a word of its own and shifts every pair, or makes every command
+// word another; the replay takes the bytes as they are, and one line says
+// what the mark means. Only a mark on the first word is one.
 TEST_F(Haslo, ByteOrderMarkIsTold)
 {
     const std::string utf16 = "D\0O\0P\0I\0S\0Z\0 \0A\0"s;
+    const char *const alone = "UTF-8 byte-order mark as a word of its own: it is read as the first command word, "
+                              "so every pair after it is shifted by one word";
     const struct {
         const char *what;
         std::string file;
@@ -494,8 +516,8 @@ TEST_F(Haslo, ByteOrderMarkIsTold)
     } marks[] = {
         {"UTF-8", "\xEF\xBB\xBF" "DOPISZ A DOPISZ B",
          "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
-        {"UTF-8 alone on its line", "\xEF\xBB\xBF\r\nDOPISZ A DOPISZ B",
-         "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
+        {"UTF-8 alone on its line", "\xEF\xBB\xBF\r\nDOPISZ A DOPISZ B", alone},
+        {"UTF-8 and a space", "\xEF\xBB\xBF DOPISZ A DOPISZ B DOPISZ C", alone},
         {"UTF-16LE", "\xFF\xFE"s + utf16,
          "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
         {"UTF-16BE", "\xFE\xFF"s + utf16.substr(1),
@@ -508,8 +530,7 @@ TEST_F(Haslo, ByteOrderMarkIsTold)
          "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
         {"UTF-16BE from a character past ASCII", "\xFE\xFF\x01\0"s + utf16.substr(1),
          "UTF-16BE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
-        {"a UTF-8 mark alone", "\xEF\xBB\xBF",
-         "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"},
+        {"a UTF-8 mark alone", "\xEF\xBB\xBF", alone},
         {"a UTF-16LE mark alone", "\xFF\xFE",
          "UTF-16LE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
         {"a UTF-32BE mark alone", "\0\0\xFE\xFF"s,
@@ -576,9 +597,30 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
                 how.env.emplace_back("HASLO_READ_FAILS_ONCE", "1");
             const Outcome r = run(how);
             EXPECT_EQ(r.out, report(c.text));
-            EXPECT_EQ(r.err, told(sciezka, "Input/output error"));
+            EXPECT_EQ(r.err, unreadable("Input/output error"));
             EXPECT_EQ(r.exit, 1);
         }
+    }
+}
+
+// A read that fails is told in the words of its error. A read(2) that fails
+// without an errno is no error the system names: libstdc++ then names it as
+// its own, and libc++, which cannot tell it from the end of the file, is not
+// asked.
+TEST_F(Haslo, AReadErrorIsToldInItsOwnWords)
+{
+    if (read_fails.empty())
+        GTEST_SKIP() << unpreloadable;
+    std::vector<std::pair<int, std::string>> errors = {{EIO, "Input/output error"}, {ENXIO, "No such device or address"}};
+#ifdef __GLIBCXX__
+    errors.emplace_back(0, "iostream error");
+#endif
+    write("DOPISZ AB DOPISZ CD\n");
+    for (const auto &[error, words] : errors) {
+        SCOPED_TRACE(words);
+        const Outcome r = run({.preload = {read_fails},
+                               .env = {{"HASLO_READ_FAILS_AFTER", "13"}, {"HASLO_READ_FAILS_ERRNO", std::to_string(error)}}});
+        EXPECT_EQ(r, (Outcome{report("AB"), unreadable(words), 1}));
     }
 }
 
@@ -601,9 +643,9 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
         Outcome whole;
     } runs[] = {
         {"ordinary file", all.c_str(), {}, {report("x" + std::string(117, 'w')), "", 0}},
-        {"missing file", nullptr, {}, {report(""), told(sciezka, "No such file or directory"), 1}},
+        {"missing file", nullptr, {}, {report(""), unreadable("No such file or directory"), 1}},
         {"read error", all.c_str(), {.env = {{"HASLO_READ_FAILS_AFTER", "60"}}},
-         {report(word), told(sciezka, "Input/output error"), 1}},
+         {report(word), unreadable("Input/output error"), 1}},
         {"full output", all.c_str(), {"/dev/full"}, {"", told("standard output", "No space left on device"), 1}},
     };
     const std::string tally = (root / "tally").string();
@@ -646,8 +688,9 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
 
 std::string mib(std::size_t n) { return std::string(n << 20, 'w'); }
 
-// What haslo may take besides its text, in MiB.
-const rlim_t few = 16;
+// What haslo may take besides its text, in MiB; UndefinedBehaviorSanitizer's
+// runtime takes a few more.
+const rlim_t few = tree::ubsan ? 24 : 16;
 
 class Memory : public Haslo {
 protected:

@@ -1,8 +1,9 @@
 // LD_PRELOAD shim: reading any file but the standard streams fails with EIO
-// at the file's byte HASLO_READ_FAILS_AFTER and beyond, the way a disk going
-// bad under a file does; what comes before reads as usual, however often it
-// is read. With HASLO_READ_FAILS_ONCE set, only the first read there fails,
-// and the next finds the bytes, as after a fault that passed. libstdc++
+// (or the errno HASLO_READ_FAILS_ERRNO gives) at the file's byte
+// HASLO_READ_FAILS_AFTER and beyond, the way a disk going bad under a file
+// does; what comes before reads as usual, however often it is read. With
+// HASLO_READ_FAILS_ONCE set, only the first read there fails, and the next
+// finds the bytes, as after a fault that passed. libstdc++
 // reads with read(2); libc++ reads through stdio's fread, which calls the C
 // library's read from inside, out of a shim's reach, so both are taken here.
 
@@ -19,6 +20,8 @@ namespace {
 const char *const after = std::getenv("HASLO_READ_FAILS_AFTER");
 const off_t bad = after ? static_cast<off_t>(std::strtoull(after, nullptr, 10)) : 0;
 const bool once = std::getenv("HASLO_READ_FAILS_ONCE");
+const char *const error = std::getenv("HASLO_READ_FAILS_ERRNO");
+const int why = error ? std::atoi(error) : EIO;
 bool failed = false;
 
 // Whether reads of fd are the ones to fail.
@@ -30,7 +33,7 @@ std::size_t allowed(off_t at, std::size_t count)
 {
     if (at >= bad) {
         failed = true;
-        errno = EIO;
+        errno = why;
         return 0;
     }
     return std::min(count, static_cast<std::size_t>(bad - at));

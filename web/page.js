@@ -278,8 +278,9 @@ function laidOut(text) {
 // ---- A run's outcome -------------------------------------------------------
 
 // The instruction file's path as haslo names it in what it says, which the
-// page replaces by the chosen file's name.
-const path = '../../excel/tavrok/Dane_2105/instrukcje.txt';
+// page replaces by the chosen file's name; where haslo could not read the
+// file, it adds the whole path it looked at, in the worker's file system.
+const path = /\.\.\/\.\.\/excel\/tavrok\/Dane_2105\/instrukcje\.txt(?: \(\/run\/excel\/tavrok\/Dane_2105\/instrukcje\.txt\))?/;
 
 // The report's parts: its length line's number, the bytes before the text,
 // and the text after "4.\t".
