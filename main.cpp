@@ -9,6 +9,7 @@
 // The names are Polish, as the commands are; in English:
 //   haslo     password: the text        plik       file: the instructions
 //   sciezka   path                      ile        how many
+//   nazwa     name
 //   dane      data: a pair's two words  slowo      word
 //   kawalek   piece: a run of a word    zapas      stock: bytes taken, unused
 //   dolej     top up                    wez        take
@@ -65,6 +66,14 @@
 
 // Where the instructions are, relative to the directory haslo runs in.
 const char *const sciezka = "../../excel/tavrok/Dane_2105/instrukcje.txt";
+
+// The same path as haslo names it in what it says: with the separators of
+// the system it runs on, which opens it either way.
+#ifdef _WIN32
+const char *const nazwa = "..\\..\\excel\\tavrok\\Dane_2105\\instrukcje.txt";
+#else
+const char *const nazwa = sciezka;
+#endif
 
 // How many pairs of words are read; reading stops at the end of the last.
 const int ile = 2000;
@@ -197,7 +206,7 @@ std::string gdzie()
 void zawodzi(const std::error_code &blad)
 {
     const std::string caly = gdzie();
-    const std::string co = caly.empty() ? sciezka : sciezka + (" (" + caly + ")");
+    const std::string co = caly.empty() ? nazwa : nazwa + (" (" + caly + ")");
     const auto &rodzaj = blad.category();
     const bool systemowy = rodzaj == std::generic_category() || rodzaj == std::system_category();
     ostrzez(co, {systemowy ? std::strerror(blad.value()) : blad.message()});
@@ -557,14 +566,14 @@ const std::pair<std::string_view, const char *> znaki[] = {
 void znacznik(std::string_view pierwsze)
 {
     if (pierwsze == znaki[0].first) {
-        ostrzez(sciezka, {"UTF-8 byte-order mark as a word of its own: it is read as the first command word, "
+        ostrzez(nazwa, {"UTF-8 byte-order mark as a word of its own: it is read as the first command word, "
                           "so every pair after it is shifted by one word"});
         return;
     }
     const auto z = std::find_if(std::begin(znaki), std::end(znaki),
                                 [&](const auto &znak) { return pierwsze.starts_with(znak.first); });
     if (z != std::end(znaki))
-        ostrzez(sciezka, {z->second});
+        ostrzez(nazwa, {z->second});
 }
 
 // Whether plik is read in Windows' text mode, where a byte 0x1A (Ctrl-Z)
@@ -598,7 +607,7 @@ void ctrl_z()
                 char liczba[24];
                 const auto koniec_liczby = std::to_chars(liczba, std::end(liczba), reszta).ptr;
                 if (reszta > 1)
-                    ostrzez(sciezka, {"a Ctrl-Z (byte 0x1A) ends the file in text mode, so its last ",
+                    ostrzez(nazwa, {"a Ctrl-Z (byte 0x1A) ends the file in text mode, so its last ",
                                       {liczba, static_cast<std::size_t>(koniec_liczby - liczba)}, " bytes are not read"});
                 return;
             }
@@ -689,7 +698,7 @@ void argumenty(int argc, char **argv)
         co.append(i > 1 ? " " : "").append(pokaz(argv[i]));
     if (co.size() > 200)
         co = std::string(przytnij(co, 196)) + "...";
-    ostrzez("arguments are ignored (" + co + ")", {"the instructions are always read from ", sciezka});
+    ostrzez("arguments are ignored (" + co + ")", {"the instructions are always read from ", nazwa});
 }
 
 // ---- The run ---------------------------------------------------------------

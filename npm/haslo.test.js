@@ -33,9 +33,22 @@ const report = {out: '1.\t2\n4.\tAB', err: '', status: 0};
 // WebAssembly memory, a limit below them leaves haslo unable to start.
 const unguarded = process.allowedNodeEnvironmentFlags.has('--disable-wasm-trap-handler');
 
-test('haslo runs under address-space limits, or says in one line why it cannot', () => {
+// Whether this Node.js itself starts under prlimit's options: below the
+// address space it needs for itself (more than 1 GiB from Node.js 24 on), no
+// program of its own can start, and Node.js ends with a report of its own.
+function starts(prlimit) {
+  return spawnSync(prlimit[0], [...prlimit.slice(1), process.execPath, '-e', '0'], {stdio: 'ignore'}).status === 0;
+}
+
+test('haslo runs under address-space limits, or says in one line why it cannot', (t) => {
   for (const gib of [1, 2, 4, 8, 16]) {
-    const r = run([], ['prlimit', `--as=${gib * 2 ** 30}`]);
+    const limit = ['prlimit', `--as=${gib * 2 ** 30}`];
+    if (!starts(limit)) {
+      assert.ok(gib < 16, `Node.js ${process.version} cannot start under 16 GiB`);
+      t.diagnostic(`${gib} GiB: Node.js ${process.version} itself cannot start`);
+      continue;
+    }
+    const r = run([], limit);
     if (unguarded || gib >= 16) {
       assert.deepStrictEqual(r, report, `${gib} GiB`);
     } else {

@@ -2,13 +2,13 @@
 # security updates of the C and C++ runtimes reach it; dpkg-shlibdeps finds
 # what it depends on. Beside the binary and its manual page it carries what
 # every Debian package does: the licence as its copyright file and a
-# changelog, both under /usr/share/doc/haslo, with haslo's README, which the
-# manual points to for what differs in the page.
+# changelog, both under /usr/share/doc/haslo, with a README written for
+# someone who installed the package.
 
 set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
 install(FILES LICENSE DESTINATION ${doc} RENAME copyright)
 haslo_install_gzipped(package/changelog.in changelog ${doc})
-haslo_install_gzipped(README.md README.md ${doc})
+haslo_install_gzipped(package/README.deb.md.in README.md ${doc})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

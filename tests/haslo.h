@@ -52,8 +52,10 @@ const std::string newline = windows ? "\r\n" : "\n";
 const fs::path read_fails = tree::read_fails, new_fails = tree::new_fails, writes_seen = tree::writes_seen;
 const char *const unpreloadable = "nothing can be preloaded into a haslo linked statically or run on an emulator";
 
-// The instruction file as haslo names it, relative to where it runs.
-const std::string sciezka = "../../excel/tavrok/Dane_2105/instrukcje.txt";
+// The instruction file as haslo names it, relative to where it runs, with
+// its system's separators.
+const std::string sciezka =
+    windows ? "..\\..\\excel\\tavrok\\Dane_2105\\instrukcje.txt" : "../../excel/tavrok/Dane_2105/instrukcje.txt";
 
 // The report haslo prints for a final text.
 std::string report(const std::string &text)
