@@ -24,8 +24,8 @@ length and the text itself. The text is bytes, so any file replays.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The architecture haslo is built for, which may not be this machine's, by
 # Debian's name for it, as the list of platforms gives it.
-file(STRINGS ${PROJECT_SOURCE_DIR}/package/platforms platform REGEX "^${HASLO_PLATFORM} +\\|")
-string(REGEX REPLACE "^[^|]*\\| *([a-z0-9]+) .*" "\\1" CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${platform}")
+include(${PROJECT_SOURCE_DIR}/package/platforms.cmake)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${HASLO_PLATFORM_${HASLO_PLATFORM}_ARCH}")
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE MATCHES "^[a-z0-9]+$")
   message(FATAL_ERROR "package/platforms gives no Debian architecture for ${HASLO_PLATFORM}.")
 endif()
