@@ -131,8 +131,7 @@ char przesuwarka(char a)
     return a == 'Z' ? 'A' : static_cast<char>(static_cast<unsigned char>(a) + 1);
 }
 
-// PRZESUN: the first occurrence of b's first character moved on by one.
-// An empty b offers its terminating NUL, so it looks for byte 0.
+// PRZESUN: the text's first b[0] moved on by one (an empty b gives NUL).
 std::string prz(std::string a, std::string b)
 {
     const char aa = b[0];
@@ -143,11 +142,12 @@ std::string prz(std::string a, std::string b)
 }
 
 // ---- Telling ---------------------------------------------------------------
+// A line is put together on the stack and leaves in one write, so that it
+// needs no memory even when none is left, and does not interleave with the
+// lines of other runs. A text longer than a string can hold (max_size, which
+// a file can pass where size_t is 32 bits) has run out of memory too.
 
-// Tells standard error, the way Unix tools do: "haslo: co: czemu", the reason
-// given in parts, or "haslo: co" without one. The line is put together on the
-// stack and leaves in one write, so that it needs no memory even when none is
-// left, and does not interleave with the lines of other runs.
+// Tells standard error "haslo: co: czemu", or "haslo: co", in one write.
 void ostrzez(std::string_view co, std::initializer_list<std::string_view> czemu = {})
 {
     char linia[1024];
@@ -162,17 +162,14 @@ void ostrzez(std::string_view co, std::initializer_list<std::string_view> czemu 
     std::cerr.write(linia, static_cast<std::streamsize>(n));
 }
 
-// Tells that memory ran out, and gives the exit status that says so. A text
-// longer than a string can hold (max_size, which a file can pass where
-// size_t is 32 bits) has run out of memory too.
+// Tells that memory ran out, and gives the exit status that says so.
 int zabraklo()
 {
     ostrzez("out of memory");
     return 1;
 }
 
-// Says that memory ran out, as main does, when that is why the run ends;
-// anything else ends it as the C++ library would have.
+// Ends the run as main does when memory ran out, else as the library would.
 void porzuc()
 {
     if (const std::exception_ptr e = std::current_exception()) {
@@ -190,8 +187,7 @@ void porzuc()
     std::abort();
 }
 
-// The instruction file's path made whole from the working directory, so that
-// the user sees where haslo looked; empty where it cannot be had.
+// The whole path haslo looks at, from the working directory; or empty.
 std::string gdzie()
 {
     try {
@@ -201,8 +197,7 @@ std::string gdzie()
     }
 }
 
-// Tells why the instruction file could not be opened or read, naming it as
-// haslo does and as the whole path it looked at.
+// Tells why the file could not be read, and the whole path looked at.
 void zawodzi(const std::error_code &blad)
 {
     const std::string caly = gdzie();
@@ -231,6 +226,11 @@ void zawodzi(const std::error_code &blad)
 // nothing again (a terminal is not waited on for a second Ctrl-D), while a
 // read that fails sets errno, or finds the bytes the failed one did not. A
 // read that failed once, and then finds nothing, passes for the end.
+//
+// A long word is most of what haslo may read, so granica looks at 32 bytes
+// at a time: the quick test, the usual borrow of a subtraction, passes most
+// words' bytes, and the exact test the rest of them (NUL bytes, or the A NUL
+// of UTF-16), so that no word is looked at byte by byte.
 
 // plik's get area, reached through pointers to the stream buffer's protected
 // members, which a derived class may form. Since C++20 forming a pointer to
@@ -269,8 +269,7 @@ constexpr bool ukrywa = false;
 constexpr bool ukrywa = true;
 #endif
 
-// What the end that plik met was: no error at the end of the file, or the
-// error of a read that failed where the library hid it (see above).
+// What the end plik met was: no error, or a failed read the library hid.
 std::error_code co_to_za_koniec()
 {
     if (!ukrywa)
@@ -280,8 +279,7 @@ std::error_code co_to_za_koniec()
     return {errno ? errno : dalej ? EIO : 0, std::generic_category()};
 }
 
-// Gives zapas, taking all plik holds when it is used up; plik reads the file
-// once when it holds nothing. Empty once reading has ended.
+// Gives zapas, taking all plik holds once it is used up; empty at the end.
 std::string_view dolej()
 {
     if (!zapas.empty() || koniec)
@@ -309,8 +307,7 @@ std::string_view dolej()
     return zapas;
 }
 
-// Uses the first n bytes of zapas, and gives them: a view that lasts until
-// the next dolej.
+// Uses the first n bytes of zapas and gives them, a view valid until dolej.
 std::string_view wez(std::size_t n)
 {
     const std::string_view wziete = zapas.substr(0, n);
@@ -336,20 +333,19 @@ bool bialy(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Whether any of the eight bytes of b is below '!', as every whitespace byte
-// is: the quick test, found the usual way, by the borrow of a subtraction.
+// The quick test: whether any byte of b is below '!', as whitespace is.
 constexpr bool niskie(std::uint64_t b)
 {
     constexpr std::uint64_t jedynki = 0x0101010101010101;
     return ((b - jedynki * '!') & ~b & jedynki * 0x80) != 0;
 }
 
-// The whitespace bytes among the eight of b, each marked by its high bit: a
-// space is a byte that b ^ spaces makes zero, and tab to carriage return
-// (9 to 13) a byte without a high bit that is at least 9 and below 14. No
-// sum or difference here carries into the next byte, so the marks are exact.
+// The exact test: b's whitespace bytes, each marked by its high bit.
 constexpr std::uint64_t biale(std::uint64_t b)
 {
+    // A space is a byte that b ^ spaces makes zero, and tab to carriage return
+    // (9 to 13) a byte without a high bit that is at least 9 and below 14. No
+    // sum or difference here carries into the next byte, so the marks are exact.
     constexpr std::uint64_t jedynki = 0x0101010101010101, wysokie = jedynki * 0x80, dolne = jedynki * 0x7f;
     const std::uint64_t d = b ^ (jedynki * ' ');
     const std::uint64_t spacje = ~(((d & dolne) + dolne) | d);
@@ -357,8 +353,7 @@ constexpr std::uint64_t biale(std::uint64_t b)
     return (spacje | sterujace) & wysokie;
 }
 
-// Where the first whitespace byte of a block of 32 is, or 32: eight bytes at
-// a time, by the exact test.
+// Where the first whitespace byte of a block of 32 is, or 32.
 std::size_t w_bloku(const char *blok)
 {
     for (std::size_t i = 0; i < 32; i += 8) {
@@ -374,10 +369,7 @@ std::size_t w_bloku(const char *blok)
     return 32;
 }
 
-// Where s's first whitespace byte is, or s.size(). A long word is most of
-// what haslo may read, so it looks at 32 bytes at a time: the quick test
-// passes most words' bytes, and the exact one the rest of them (NUL bytes,
-// or the A NUL of UTF-16), so that no word is looked at byte by byte.
+// Where s's first whitespace byte is, or s.size(), 32 bytes at a time.
 std::size_t granica(std::string_view s)
 {
     std::size_t i = 0;
@@ -403,8 +395,7 @@ bool do_slowa()
     return false;
 }
 
-// Reads the next word, if the file holds one, handing each run of it to
-// dokad as it is used.
+// Reads the next word, if any, handing each run of it to dokad as it is used.
 template <class Dokad>
 void slowo(Dokad dokad)
 {
@@ -422,7 +413,12 @@ void slowo(Dokad dokad)
 // Every byte the text gains comes from the file, so the file's size bounds
 // it. The first time the text must grow past 1 MiB, it takes room, once, for
 // all it can still become; it then never moves again, and peak memory is
-// about the text itself, since room never written costs no memory.
+// about the text itself, since room never written costs no memory. The
+// room is for its size, the run being added, and what is left of the file;
+// room that cannot be had leaves the text to grow as it goes. On Linux it
+// asks for transparent huge pages: the room is written in order and kept
+// whole, so it is better faulted in 2 MiB at a time than 4 KiB. Where the
+// kernel says no, nothing changes, and nothing needs telling.
 
 // The instruction file's size: 0 when it is unknown (a FIFO, a terminal), or
 // once room for the text cannot be had.
@@ -444,10 +440,7 @@ void zmierz()
 // never bring into the text.
 const std::size_t prog = 1 << 20;
 
-// Asks Linux to back the text's room with transparent huge pages, over the
-// whole 2 MiB pages inside it: the room is written in order and kept whole,
-// so it is better faulted in 2 MiB at a time than 4 KiB. Where the kernel
-// says no, nothing changes, and nothing needs telling.
+// Asks Linux for transparent huge pages over the room's whole 2 MiB pages.
 void wielkie_strony(std::string &haslo)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -461,9 +454,7 @@ void wielkie_strony(std::string &haslo)
 #endif
 }
 
-// Makes room before haslo grows by a run of n bytes already used, if it is
-// time to: room for its size, the run, and what is left of the file. Room
-// that cannot be had leaves the text to grow as it goes.
+// Makes room, once, when haslo is to outgrow prog by a run of n bytes.
 void miejsce(std::string &haslo, std::size_t n)
 {
     const std::size_t potrzeba = haslo.size() + n;
@@ -486,6 +477,9 @@ void miejsce(std::string &haslo, std::size_t n)
 }
 
 // ---- The instructions ------------------------------------------------------
+// Each command says how its argument word is read: into the text as it
+// comes, its first byte alone, or read past, so that no word is ever held
+// whole beside the text.
 
 // What takes a word's runs to keep its first n bytes in slowo.
 auto zachowaj(std::string &slowo, std::size_t n)
@@ -506,10 +500,7 @@ auto do_tekstu(std::string &haslo)
 // byte more, which also holds any byte-order mark.
 const std::size_t najdluzsza = std::string_view("PRZESUN").size() + 1;
 
-// Reads the next instruction and applies it to haslo. Each command says how
-// its argument word is read: into the text as it comes, its first byte
-// alone, or read past, so that no word is ever held whole beside the text.
-// Gives the command word, as far as it decides the command.
+// Reads the next instruction and applies it to haslo; gives its command word.
 std::string instrukcja(std::string &haslo)
 {
     std::string dane[2];
@@ -560,11 +551,11 @@ const std::pair<std::string_view, const char *> znaki[] = {
     {{"\xFE\xFF", 2}, "UTF-16BE byte-order mark: the file is read as bytes, so no UTF-16 command word is recognised"},
 };
 
-// Tells of a byte-order mark at the start of the first command word. A UTF-8
-// mark on a line of its own is a word of its own, which pairs with the first
-// command word and shifts every pair after it.
+// Tells of a byte-order mark on the first command word, or standing alone.
 void znacznik(std::string_view pierwsze)
 {
+    // A UTF-8 mark on a line of its own is a word of its own, which pairs
+    // with the first command word and shifts every pair after it.
     if (pierwsze == znaki[0].first) {
         ostrzez(nazwa, {"UTF-8 byte-order mark as a word of its own: it is read as the first command word, "
                           "so every pair after it is shifted by one word"});
@@ -584,14 +575,14 @@ constexpr bool tekstowy = true;
 constexpr bool tekstowy = false;
 #endif
 
-// Tells of a Ctrl-Z that ended the file in text mode before its last byte,
-// and how much of the file it left unread, since the same file gives another
-// report elsewhere. Text mode gave tu bytes before it, each from one byte of
-// the file or from a CR LF, so the first Ctrl-Z is at byte tu or later; the
-// file is opened again as bytes and looked through from there. The report
-// does not hang on this: a look that fails tells nothing.
+// Tells of a Ctrl-Z that ended the file before its last byte, and what it cut.
 void ctrl_z()
 {
+    // The same file gives another report elsewhere, so this is told. Text mode
+    // gave tu bytes before the Ctrl-Z, each from one byte of the file or from
+    // a CR LF, so the first Ctrl-Z is at byte tu or later: the file is opened
+    // again as bytes and looked through from there. The report does not hang
+    // on this: a look that fails tells nothing.
     try {
         plik.close();
         plik.clear();
@@ -617,9 +608,13 @@ void ctrl_z()
 }
 
 // ---- Replaying -------------------------------------------------------------
+// The room made for the text counts against an address-space limit, and may
+// leave too little for a run of a word taken after it; so when memory runs
+// out while the text holds it, the room is given back and the file replayed
+// once more from its start, with the text growing as it goes, and what the
+// first pass told not told again.
 
-// Applies the first ile instructions of plik to an empty text, and tells of
-// a byte-order mark once the first pair is read whole, if powiedz says to.
+// Applies the first ile instructions to an empty text; powiedz: tell of a mark.
 std::string graj(bool powiedz)
 {
     std::string haslo;
@@ -631,11 +626,7 @@ std::string graj(bool powiedz)
     return haslo;
 }
 
-// Replays the instructions. The room made for the text counts against an
-// address-space limit, and may leave too little for a run of a word taken
-// after it; so when memory runs out while the text holds it, the room is
-// given back and the file replayed once more from its start, with the text
-// growing as it goes, and what the first pass told not told again.
+// Replays, and again without room if memory ran out while the text held it.
 std::string odtworz()
 {
     try {
@@ -652,9 +643,11 @@ std::string odtworz()
 }
 
 // ---- Arguments -------------------------------------------------------------
+// A report of another file than the one named would pass for the right one,
+// so arguments are told as ignored, in one line that reads back as it was
+// and, cut when long, keeps its end.
 
-// An argument as the one line shows it: a control character becomes \xHH,
-// and a backslash \\, so that the line stays one and reads back as it was.
+// An argument as its line shows it: a control as \xHH, a backslash as \\.
 std::string pokaz(std::string_view arg)
 {
     const char *const cyfry = "0123456789abcdef";
@@ -671,8 +664,7 @@ std::string pokaz(std::string_view arg)
     return widac;
 }
 
-// The most of a shown list that fits n bytes, cut between whole pieces: an
-// escape, or a byte with the UTF-8 continuation bytes that follow it.
+// The most of a shown list that fits n bytes, cut between escapes and letters.
 std::string_view przytnij(std::string_view widac, std::size_t n)
 {
     std::size_t i = 0;
@@ -686,9 +678,7 @@ std::string_view przytnij(std::string_view widac, std::size_t n)
     return widac.substr(0, i);
 }
 
-// Tells that the arguments given are ignored, and which file is read instead:
-// a report of another file than the one named would pass for the right one.
-// A long list is cut, so that the line keeps its end.
+// Tells that the arguments given are ignored, and which file is read instead.
 void argumenty(int argc, char **argv)
 {
     if (argc < 2)
@@ -702,9 +692,11 @@ void argumenty(int argc, char **argv)
 }
 
 // ---- The run ---------------------------------------------------------------
+// A file that could not be opened or read whole still gets the report of
+// what was read, and fails the run, so that a script notices. Memory running
+// out anywhere ends it with one line and no report.
 
-// Opens the instruction file on plik's own buffer, and measures it; false,
-// having told why, if it cannot be opened.
+// Opens the file on plik's buffer and measures it; false, told, if it cannot.
 bool otworz()
 {
     plik.rdbuf()->pubsetbuf(bufor, sizeof bufor);
@@ -717,10 +709,7 @@ bool otworz()
     return true;
 }
 
-// Replays the instructions and prints the report. A file that could not be
-// opened or read whole still gets the report of what was read, and fails the
-// run, so that a script notices. Memory running out anywhere ends it with one
-// line and no report.
+// Replays the instructions and prints the report.
 int main(int argc, char **argv)
 try {
     argumenty(argc, argv);

@@ -86,14 +86,15 @@ std::string slurp(const fs::path &p)
 }
 
 // How the child is started: where its standard output goes, how much
-// address space it may have, which shims it has preloaded, what else it finds
-// in its environment, whether it gives up root first, and the arguments it
-// is given.
+// address space and how large a file it may have, which shims it has
+// preloaded, what else it finds in its environment, whether it gives up root
+// first, and the arguments it is given.
 struct Start {
     std::string out = "";  // empty: a file of the fixture's, read back afterwards
     bool close_out = false;
     bool reader_gone = false;  // standard output a pipe whose reader has gone
     rlim_t memory = RLIM_INFINITY;
+    rlim_t file_size = RLIM_INFINITY;
     std::vector<fs::path> preload = {};
     std::vector<std::pair<std::string, std::string>> env = {};
     bool unprivileged = false;
@@ -267,6 +268,9 @@ protected:
         const rlimit limit{how.memory, how.memory};
         if (how.memory != RLIM_INFINITY && !capped(how) && setrlimit(RLIMIT_AS, &limit) != 0)
             return "limiting its memory";
+        const rlimit largest{how.file_size, how.file_size};
+        if (how.file_size != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &largest) != 0)
+            return "limiting its files";
         if (!preload.empty())
             setenv("LD_PRELOAD", preload.c_str(), 1);
         for (const std::string &setting : tree::emulator_env)

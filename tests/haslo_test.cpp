@@ -258,12 +258,15 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
 
 // Node.js gives a closed standard output /dev/null before haslo starts, so
 // there the report is lost unseen, and the run succeeds. A reader that has
-// gone ends haslo by SIGPIPE, as it does other Unix tools; WebAssembly has
-// no signals, and Windows none of Unix's (Wine's C runtime then names the
-// failed write an invalid argument).
+// gone ends haslo by SIGPIPE, and a report past the file-size limit by
+// SIGXFSZ, as they do other Unix tools; WebAssembly has no signals, and
+// Windows none of Unix's (Wine's C runtime then names the failed write an
+// invalid argument, and the file-size limit ends Wine itself by SIGXFSZ).
 TEST_F(Haslo, ReportThatCannotBeWrittenFails)
 {
-    write("DOPISZ A");
+    // A report longer than the file-size limit below, and the line of why
+    // shorter, since that limit holds for standard error's file too.
+    write("DOPISZ " + std::string(100, 'A'));
     const struct {
         const char *what;
         Start how;
@@ -276,6 +279,8 @@ TEST_F(Haslo, ReportThatCannotBeWrittenFails)
         {"reader gone", {"/dev/null", false, true},
          tree::wasm ? told("standard output", "Broken pipe") : windows ? told("standard output", "Invalid argument") : "",
          tree::wasm || windows ? 1 : 128 + SIGPIPE},
+        {"past the file-size limit", {.file_size = 64}, tree::wasm ? told("standard output", "File too large") : "",
+         tree::wasm ? 1 : 128 + SIGXFSZ},
     };
     for (const auto &u : unwritable) {
         SCOPED_TRACE(u.what);
