@@ -45,7 +45,7 @@ const words = {
     'no-report': 'no report',
     text: 'Text',
     shown: (n, all) => 'The first ' + n + ' of ' + all + ' bytes are shown; save the report for all of it.',
-    codes: (first) => 'Bytes that are not UTF-8, and control bytes, are shown by their code, as ' + first + '. haslo works on bytes, so USUN and ZMIEN can cut a letter of two bytes in half; those bytes then show by their code.',
+    codes: (first) => 'Bytes that are not UTF-8, control bytes, and the invisible characters that set a text\u2019s direction or hide in it, are shown by their code, as ' + first + '. haslo works on bytes, so USUN and ZMIEN can cut a letter of two bytes in half; those bytes then show by their code.',
     held: (n, all) => 'This browser lets haslo read no file from this page, so the page handed it the file\u2019s first ' + n + ' of ' + all + ' bytes, which held all it read.',
     save: 'Save the report',
     copy: 'Copy the text',
@@ -92,7 +92,7 @@ const words = {
     'no-report': 'brak raportu',
     text: 'Tekst',
     shown: (n, all) => 'Pokazano pierwsze ' + n + ' z ' + all + ' bajtów; zapisz raport, aby mieć całość.',
-    codes: (first) => 'Bajty, które nie są UTF-8, i bajty sterujące są pokazane swoim kodem, jak ' + first + '. haslo działa na bajtach, więc USUN i ZMIEN mogą przeciąć dwubajtową literę na pół; jej bajty są wtedy pokazane kodem.',
+    codes: (first) => 'Bajty spoza UTF-8, bajty sterujące i niewidoczne znaki, które zmieniają kierunek tekstu lub się w nim ukrywają, są pokazane jako kody, np. ' + first + '. haslo działa na bajtach, więc USUN i ZMIEN mogą przeciąć dwubajtową literę na pół; jej bajty są wtedy pokazane kodem.',
     held: (n, all) => 'Ta przeglądarka nie pozwala haslo czytać plików z tej strony, więc strona przekazała mu pierwsze ' + n + ' z ' + all + ' bajtów pliku, w których było wszystko, co przeczytał.',
     save: 'Zapisz raport',
     copy: 'Kopiuj tekst',
@@ -187,9 +187,12 @@ function sequence(bytes, i) {
   return n;
 }
 
-// Whether a code point is a control character (C0, DEL or C1), which shows
-// by its bytes' codes.
-const control = (p) => p < 0x20 || (p >= 0x7f && p <= 0x9f);
+// Whether a code point shows by its bytes' codes: a control character (C0,
+// DEL or C1), or a format character (Unicode's category Cf: direction marks,
+// overrides and isolates, zero-width characters, U+FEFF), which would
+// reorder or hide the text around it. None of those is below U+00AD.
+const format = /\p{Cf}/u;
+const control = (p) => p < 0x20 || (p >= 0x7f && p <= 0x9f) || (p >= 0xad && format.test(String.fromCodePoint(p)));
 
 // Whether the bytes are ASCII alone, looked at a word at a time.
 function ascii(bytes) {

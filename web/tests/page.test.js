@@ -132,6 +132,9 @@ for (const engine of engines) describe(engine, () => {
       ['a character of four bytes, and one overlong, a surrogate and a stray byte', 'DOPISZ \xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80\xBF',
         '\u{1F600}\u27e8C0\u27e9\u27e8AF\u27e9\u27e8ED\u27e9\u27e8A0\u27e9\u27e880\u27e9\u27e8BF\u27e9', '10\u00a0bytes (7\u00a0characters)', /as \u27e8C0\u27e9\./],
       ['a C1 control shows by its bytes\' codes', 'DOPISZ a\xC2\x85b', 'a\u27e8C2\u27e9\u27e885\u27e9b', '4\u00a0bytes (3\u00a0characters)', /as \u27e8C2\u27e9\./],
+      ['a direction override and a zero-width space show by their bytes\' codes, and reorder nothing',
+        'DOPISZ AB\xE2\x80\xAEXYZ\xE2\x80\x8Bq', 'AB\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9XYZ\u27e8E2\u27e9\u27e880\u27e9\u27e88B\u27e9q',
+        '12\u00a0bytes (8\u00a0characters)', /direction .* as \u27e8E2\u27e9\./],
     ]) check(what, limit, async () => {
       const { web, native: nat } = await both(Buffer.from(file, 'latin1'));
       same(web, nat);
