@@ -2,7 +2,8 @@
 // of this script followed by emscripten's loader, which defines haslo(), and
 // sends it haslo's WebAssembly and the chosen file; it sends back exactly
 // what haslo wrote to its two streams and its exit status, or why the run
-// failed in the browser. The file is mounted where haslo looks for it, two
+// failed in the browser, and on the way, now and then, how far haslo has
+// read. The file is mounted where haslo looks for it, two
 // levels above the directory it runs in, and read as haslo reads it. Where
 // this worker can read no file (WebKit, on a page opened from disk), it asks
 // the page for the file's bytes instead, and haslo reads them from memory:
@@ -44,6 +45,17 @@ function sink() {
   };
 }
 
+// Tells the page how far haslo has read, now and then: a run that goes on
+// shows it as a bar, and a message for every read would cost the run.
+let told = 0;
+function reached(position) {
+  const now = performance.now();
+  if (now - told >= 100) {
+    told = now;
+    self.postMessage({ read: position });
+  }
+}
+
 // A read of the chosen file that takes it from the browser in blocks of
 // 8 MiB, however little haslo asks for at once: each read of a File costs a
 // worker far more than its bytes (in Chromium, 1 MiB reads took half the
@@ -62,6 +74,7 @@ function readAhead(file) {
     }
     const n = Math.min(length, start + block.length - position);
     buffer.set(block.subarray(position - start, position - start + n), offset);
+    reached(position + n);
     return n;
   };
 }
@@ -97,7 +110,9 @@ function run(wasm, input) {
           node.stream_ops = Object.assign({}, node.stream_ops, {
             read(stream, buffer, offset, length, position) {
               short ||= position + length > handed && handed < input.size;
-              return read(stream, buffer, offset, length, position);
+              const n = read(stream, buffer, offset, length, position);
+              reached(position + n);
+              return n;
             },
           });
         }

@@ -100,6 +100,10 @@ for (const engine of engines) describe(engine, () => {
       // A file within the first part handed over is handed whole.
       assert.equal(await property('held', 'hidden'), true);
       assert.equal(await shown('chosen'), 'instrukcje.txt', 'the file control names the file run');
+      // An empty standard error is said to be empty, as standard output would be.
+      assert.equal(await property('errors', 'hidden'), true);
+      assert.equal(await property('no-errors', 'hidden'), false);
+      assert.equal(await shown('no-errors'), 'nothing');
       if (process.env.HASLO_SCREENSHOT && engine === 'chromium' && how === 'served')
         await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT, fullPage: true });
     });
@@ -113,7 +117,7 @@ for (const engine of engines) describe(engine, () => {
       assert.equal(await shown('status'), 'Done, with a warning: see the notice below.');
       assert.equal(await property('status', 'className'), '');
       const line = nat.stderr.toString().trimEnd();
-      assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#notices li')].map((li) => li.textContent)),
+      assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#notices li .said')].map((said) => said.textContent)),
         [line.replace('../../excel/tavrok/Dane_2105/instrukcje.txt', 'instrukcje.txt')]);
       assert.equal(await tab.eval(() => document.querySelector('#notices li bdi').textContent), 'instrukcje.txt');
       assert.equal(await shown('errors'), nat.stderr.toString());
@@ -127,14 +131,18 @@ for (const engine of engines) describe(engine, () => {
     for (const [what, file, text, length, note] of [
       ['Polish letters show as letters', 'DOPISZ \xC5\xBB\xC3\x93\xC5\x81W DOPISZ KOT USUN x', '\u017b\u00d3\u0141WKO',
         '9\u00a0bytes (6\u00a0characters)', ''],
-      ['a letter cut in half by USUN shows its byte by its code', 'DOPISZ \xC5\xBB\xC3\x93\xC5\x81 USUN x',
-        '\u017b\u00d3\u27e8C5\u27e9', '5\u00a0bytes (3\u00a0characters)', /cut a letter of two bytes in half/],
+      ['a letter cut in half by USUN shows its byte by its code, and is said to be cut', 'DOPISZ \xC5\xBB\xC3\x93\xC5\x81 USUN x',
+        '\u017b\u00d3\u27e8C5\u27e9', '5\u00a0bytes (3\u00a0characters)', /^haslo works on bytes, and here USUN or ZMIEN cut a letter in half: its bytes are shown by their code, as \u27e8C5\u27e9\.$/],
+      ['a letter of three bytes cut by ZMIEN is said to be cut, and nothing else', 'DOPISZ \xE2\x82\xAC ZMIEN x DOPISZ y',
+        '\u27e8E2\u27e9\u27e882\u27e9xy', '4\u00a0bytes', /^haslo works on bytes, and here USUN or ZMIEN cut a letter in half: its bytes are shown by their code, as \u27e8E2\u27e9\.$/],
       ['a character of four bytes, and one overlong, a surrogate and a stray byte', 'DOPISZ \xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80\xBF',
-        '\u{1F600}\u27e8C0\u27e9\u27e8AF\u27e9\u27e8ED\u27e9\u27e8A0\u27e9\u27e880\u27e9\u27e8BF\u27e9', '10\u00a0bytes (7\u00a0characters)', /as \u27e8C0\u27e9\./],
-      ['a C1 control shows by its bytes\' codes', 'DOPISZ a\xC2\x85b', 'a\u27e8C2\u27e9\u27e885\u27e9b', '4\u00a0bytes (3\u00a0characters)', /as \u27e8C2\u27e9\./],
+        '\u{1F600}\u27e8C0\u27e9\u27e8AF\u27e9\u27e8ED\u27e9\u27e8A0\u27e9\u27e880\u27e9\u27e8BF\u27e9', '10\u00a0bytes (7\u00a0characters)',
+        /^Bytes that are neither UTF-8 nor letters of an encoding the page knows are shown by their code, as \u27e8C0\u27e9\.$/],
+      ['a C1 control shows by its bytes\' codes', 'DOPISZ a\xC2\x85b', 'a\u27e8C2\u27e9\u27e885\u27e9b', '4\u00a0bytes (3\u00a0characters)', /^Control bytes, .* as \u27e8C2\u27e9\.$/],
+      ['a NUL is said to be a control byte, not a cut letter', 'DOPISZ \xC5\xBB\x00', '\u017b\u27e800\u27e9', '3\u00a0bytes (2\u00a0characters)', /^Control bytes, .* as \u27e800\u27e9\.$/],
       ['a direction override and a zero-width space show by their bytes\' codes, and reorder nothing',
         'DOPISZ AB\xE2\x80\xAEXYZ\xE2\x80\x8Bq', 'AB\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9XYZ\u27e8E2\u27e9\u27e880\u27e9\u27e88B\u27e9q',
-        '12\u00a0bytes (8\u00a0characters)', /direction .* as \u27e8E2\u27e9\./],
+        '12\u00a0bytes (8\u00a0characters)', /turn the text round .* as \u27e8E2\u27e9\.$/],
     ]) check(what, limit, async () => {
       const { web, native: nat } = await both(Buffer.from(file, 'latin1'));
       same(web, nat);
@@ -144,6 +152,79 @@ for (const engine of engines) describe(engine, () => {
         assert.match(await shown('text-note'), note);
       else
         assert.equal(await shown('text-note'), '');
+    });
+
+    // A text that is not UTF-8, and reads as Polish in one of the two older
+    // encodings (every byte above ASCII one of its Polish letters, and two of
+    // them at least), is shown in it, with the encoding named, and the bytes'
+    // codes a click away; anything else is not claimed.
+    const zazolc = 'Za\u017c\u00f3\u0142\u0107g\u0119\u015bl\u0105ja\u017a\u0144';
+    const bytesOf = (seed, n) => Buffer.from(Array.from({ length: n }, (_, i) => (Math.imul(seed + i, 2654435761) >>> 24)));
+    for (const [what, file, text, named] of [
+      ['a Windows-1250 file with CR LF line ends', 'DOPISZ Za\xbf\xf3\xb3\xe6\r\nDOPISZ g\xea\x9cl\xb9\r\nDOPISZ ja\x9f\xf1\r\n', zazolc,
+        'Windows-1250 (what Notepad calls ANSI on a Polish Windows)'],
+      ['an ISO-8859-2 file', 'DOPISZ Za\xbf\xf3\xb3\xe6\nDOPISZ g\xea\xb6l\xb1\nDOPISZ ja\xbc\xf1\n', zazolc, 'ISO-8859-2'],
+      ['a file whose letters read the same in both', 'DOPISZ \xbf\xf3\xb3\xe6', '\u017c\u00f3\u0142\u0107', 'Windows-1250 (ISO-8859-2 reads it the same)'],
+      ['random bytes', Buffer.concat([Buffer.from('DOPISZ '), bytesOf(7, 3000).filter((b) => ![9, 10, 11, 12, 13, 32].includes(b))]), null],
+      ['UTF-8 cut in half by USUN', 'DOPISZ \xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 USUN x', null],
+      ['one Polish letter of Windows-1250', 'DOPISZ kot\xb3', null],
+      ['Windows-1250 letters beside a byte of neither', 'DOPISZ \xbf\xf3\xb3\xe6\xe9', null],
+    ]) check(`${what} is ${named ? 'shown in its encoding, named' : 'not claimed for an encoding'}`, limit, async () => {
+      const { web, native: nat } = await both(Buffer.isBuffer(file) ? file : Buffer.from(file, 'latin1'));
+      same(web, nat);
+      const note = await shown('text-note');
+      if (!named) {
+        assert.doesNotMatch(note, /reads as Polish/);
+        assert.equal(await property('view-row', 'hidden'), true);
+        assert.match(await shown('text'), /\u27e8[0-9A-F]{2}\u27e9/);
+        return;
+      }
+      assert.equal(await shown('text'), text);
+      assert.equal(note, `This text is not UTF-8: it reads as Polish in ${named}, and is shown so. haslo copies bytes as they are, so the report is in that encoding too; ` +
+        'for one in UTF-8, save the instruction file as UTF-8 (in Notepad, the encoding \u201cUTF-8\u201d) and choose it again.');
+      const length = `${web.stdout.length - web.stdout.indexOf('4.\t') - 3}\u00a0bytes`;
+      assert.equal(await shown('length'), length, 'a byte a letter');
+      // The bytes' codes are a click away, and back again; Save is unchanged.
+      assert.equal(await shown('view'), 'Show the bytes\u2019 codes');
+      await tab.click('#view');
+      const codes = [...web.stdout.subarray(web.stdout.indexOf('4.\t') + 3)].map((b) => b < 0x80 ? String.fromCharCode(b) : `\u27e8${b.toString(16).toUpperCase()}\u27e9`).join('');
+      assert.equal(await shown('text'), codes);
+      assert.match(await shown('text-note'), new RegExp(`^This text is not UTF-8: it reads as Polish in .*, and is shown here by its bytes\u2019 codes above ASCII, as ${codes.match(/\u27e8..\u27e9/)[0]}\\. haslo copies`));
+      assert.equal(await shown('view'), 'Show the letters');
+      await tab.click('#view');
+      assert.equal(await shown('text'), text);
+      assert.equal(await shown('length'), length);
+    });
+
+    // Below each of haslo's lines the page says what happened and what to
+    // do, in its own language; haslo's line stays as haslo wrote it.
+    for (const [what, file, english, polish] of [
+      ['a UTF-8 byte-order mark', '\xEF\xBB\xBFDOPISZ A DOPISZ B', /^The file starts with a byte-order mark.* the first instruction is lost\. Save the file as UTF-8 without a byte-order mark \(in Notepad, the encoding \u201cUTF-8\u201d, not \u201cUTF-8 with BOM\u201d\)/,
+        /^Plik zaczyna się od znacznika kolejności bajtów \(BOM\).* pierwsze polecenie przepada\. Zapisz plik jako UTF-8 bez BOM/],
+      ['a byte-order mark as a word of its own', '\xEF\xBB\xBF DOPISZ A DOPISZ B', /^The file starts with a byte-order mark.* every word after it is paired with the wrong one\. Save the file as UTF-8 without a byte-order mark/,
+        /^Plik zaczyna się od znacznika kolejności bajtów \(BOM\).* złe pary\. Zapisz plik jako UTF-8 bez BOM/],
+      ['UTF-16', '\xFF\xFED\x00O\x00P\x00I\x00S\x00Z\x00 \x00A\x00', /^The file is saved as UTF-16, in which every letter takes two or four bytes, .* Save it as UTF-8 \(in Notepad, the encoding \u201cUTF-8\u201d\)/,
+        /^Plik jest zapisany jako UTF-16, w którym każda litera zajmuje dwa lub cztery bajty, .* Zapisz go jako UTF-8/],
+      ['UTF-32', '\x00\x00\xFE\xFF\x00\x00\x00D', /^The file is saved as UTF-32, in which every letter takes four bytes, .* Save it as UTF-8/,
+        /^Plik jest zapisany jako UTF-32, w którym każda litera zajmuje cztery bajty, .* Zapisz go jako UTF-8/],
+    ]) check(`${what} is told with its remedy, in English and Polish`, limit, async () => {
+      const { web, native: nat } = await both(Buffer.from(file, 'latin1'));
+      same(web, nat);
+      const notice = () => tab.eval(() => [...document.querySelectorAll('#notices li')].map((li) =>
+        [li.querySelector('.said').textContent, li.querySelector('.remedy')?.textContent]));
+      const line = nat.stderr.toString().trimEnd().replace('../../excel/tavrok/Dane_2105/instrukcje.txt', 'instrukcje.txt');
+      const [[said, remedy], ...more] = await notice();
+      assert.deepEqual([said, more], [line, []]);
+      assert.match(remedy, english);
+      try {
+        await tab.click('#language');
+        const [[saidPl, remedyPl]] = await notice();
+        assert.equal(saidPl, line, 'haslo\'s line is not translated');
+        assert.match(remedyPl, polish);
+      } finally {
+        await tab.eval(() => { kept?.removeItem('haslo-language'); });
+        await tab.goto(at.page);
+      }
     });
 
     // A byte's code never breaks across lines, however narrow the text.
@@ -219,7 +300,7 @@ for (const engine of engines) describe(engine, () => {
         // A run that failed is marked as one, and says what ran out.
         assert.equal(await property('status', 'className'), 'bad');
         assert.match(await shown('status'), /^haslo ran out of memory/);
-        assert.equal(await tab.eval(() => document.querySelector('#notices').textContent), 'haslo: out of memory');
+        assert.equal(await tab.eval(() => document.querySelector('#notices').textContent), 'haslo: out of memory', 'no remedy where the page knows none');
       } finally {
         await tab.goto(at.page);
       }
@@ -330,6 +411,48 @@ for (const engine of engines) describe(engine, () => {
       }
     });
 
+    // A run that goes on past half a second shows a labelled bar of how far
+    // haslo has read, beside Cancel, gone once the run ends. The file keeps
+    // haslo busy between its reads: each PRZESUN looks through a text of
+    // 8 MiB for a Q it does not hold, between words that spread the file
+    // over many reads. Handed over as bytes, the page speaks of a first part
+    // only while it hands one.
+    for (const handing of [false, true]) check(`a long run shows a progress bar that rises, and is gone when it ends${handing ? ', the file handed over as bytes' : ''}`, limit, async () => {
+      if (handing)
+        await tab.eval(withoutFileReading);
+      const tree = scratch(Buffer.concat([Buffer.from('DOPISZ ' + 'w'.repeat(8 << 20) + '\n'),
+        Buffer.from(('PRZESUN Q NIC ' + 'x'.repeat(10000) + '\n').repeat(999))]));
+      try {
+        const size = statSync(tree.file).size;
+        await chosen(tab, tree.file, 'running');
+        const seen = [];
+        while (await tab.eval(() => document.body.dataset.state) === 'running')
+          seen.push(await tab.eval(() => {
+            const bar = document.getElementById('progress');
+            return { shown: !bar.hidden, value: bar.value, max: bar.max, label: document.getElementById('progress-label').textContent,
+              labelled: bar.labels[0]?.id, beside: bar.nextElementSibling.id, cancel: !document.getElementById('cancel').hidden,
+              status: document.getElementById('status').textContent };
+          }));
+        const bars = seen.filter((s) => s.shown);
+        const rising = bars.filter((s) => s.value > 0 && s.value < s.max).map((s) => s.value);
+        assert.ok(rising.length >= 2 && rising.at(-1) > rising[0], 'the bar rises: ' + JSON.stringify(rising));
+        for (const s of bars) {
+          assert.deepEqual([s.max, s.labelled, s.beside, s.cancel], [size, 'progress-label', 'cancel', true]);
+          assert.equal(s.label, `haslo has read ${s.value.toLocaleString('en')} of ${size.toLocaleString('en')}\u00a0bytes`);
+        }
+        // Handed over as bytes, the first try is 4 MiB, and the second the
+        // whole file, which is no first part.
+        const part = seen.filter((s) => /first part/.test(s.status));
+        assert.deepEqual(part.filter((s) => !(handing || held) || s.value > 4 << 20), [], 'the first part is spoken of only while it is handed');
+        assert.ok(seen.some((s) => s.value > 4 << 20 && s.status.startsWith('Replaying ')), 'the whole file is handed as no part');
+        assert.deepEqual(await tab.eval(() => ['progress', 'progress-label', 'cancel'].map((id) => document.getElementById(id).hidden)), [true, true, true]);
+        same(await replay(tab, tree.file), native(tree));
+      } finally {
+        tree.remove();
+        await tab.goto(at.page);
+      }
+    });
+
     // What Save hands the browser to download: its link's file name and
     // bytes, caught on their way out.
     check('Save writes the native standard output, byte for byte', limit, async () => {
@@ -359,24 +482,45 @@ for (const engine of engines) describe(engine, () => {
 
     // The report's name is sound whatever the file's name: never hidden,
     // never turned round by a direction mark, never empty.
+    // The report's name is the file's as the page shows it, a character that
+    // would turn it round or hide in it by its bytes' codes; only what a
+    // file's name cannot hold differs, and there the page says so.
     check('Save names the report soundly for any file name', limit, async () => {
-      const names = ['notes.txt', 'notes', '.hidden', '..txt', 'a.b.txt', 'x\u202Etxt.exe', 'tab\there.txt', '\u202E', ''];
-      assert.deepEqual(await tab.eval((names) => names.map(reportName), names),
-        ['notes-report.txt', 'notes-report.txt', 'hidden-report.txt', 'txt-report.txt', 'a.b-report.txt', 'xtxt-report.txt',
-          'tabhere-report.txt', 'haslo-report.txt', 'haslo-report.txt']);
+      const names = ['notes.txt', 'notes', '.hidden', '..txt', 'a.b.txt', 'x\u202Etxt.exe', 'tab\there.txt', '\u202E', '', 'a:b?<c>.txt', 'za\u017c\u00f3\u0142\u0107.txt'];
+      assert.deepEqual(await tab.eval((names) => names.map((n) => [reportName(n).name, reportName(n).plain]), names), [
+        ['notes-report.txt', true], ['notes-report.txt', true], ['hidden-report.txt', false], ['txt-report.txt', false], ['a.b-report.txt', true],
+        ['x\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9txt-report.txt', true], ['tab\u27e809\u27e9here-report.txt', true],
+        ['\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9-report.txt', true], ['haslo-report.txt', true], ['a_b__c_-report.txt', false],
+        ['za\u017c\u00f3\u0142\u0107-report.txt', true]]);
+      const tree = scratch(Buffer.from('DOPISZ A'));
+      const odd = join(tree.root, 'a:b.txt');
+      writeFileSync(odd, 'DOPISZ A');
+      try {
+        await replay(tab, join(tree.root, 'excel/tavrok/Dane_2105/instrukcje.txt'));
+        assert.equal(await property('save-note', 'hidden'), true);
+        await replay(tab, odd);
+        assert.equal(await property('save-note', 'hidden'), false);
+        assert.match(await shown('save-note'), /^The report is saved as a_b-report\.txt, since a file\u2019s name cannot hold /);
+      } finally {
+        tree.remove();
+      }
     });
 
-    // A name holding a right-to-left override is shown isolated, so that it
-    // turns nothing round it.
-    check('the file\'s name is shown isolated from the words around it', limit, async () => {
+    // A name holding a right-to-left override or a zero-width space shows
+    // them by their bytes' codes, marked as in the text, and is isolated, so
+    // that it turns nothing round it, wherever the page names the file.
+    check('the file\'s name shows its format characters by code, isolated from the words around it', limit, async () => {
       const tree = scratch(Buffer.from('DOPISZ A'));
-      const name = join(tree.root, '\u202Egnp.txt');
-      writeFileSync(name, 'DOPISZ A');
+      const name = join(tree.root, 'zam\u00f3wienie\u202Etxt.exe\u200B');
+      writeFileSync(name, '\xEF\xBB\xBFDOPISZ A', 'latin1');
       try {
         await replay(tab, name);
-        assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#result-title bdi')].map((e) =>
-          [e.tagName, e.textContent])), [['BDI', '\u202Egnp.txt']]);
-        assert.equal(await tab.eval(() => document.getElementById('chosen').tagName), 'BDI');
+        const shownName = 'zam\u00f3wienie\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9txt.exe\u27e8E2\u27e9\u27e880\u27e9\u27e88B\u27e9';
+        const names = await tab.eval(() => ['#chosen', '#result-title', '#notices .said'].map((where) =>
+          [...document.querySelectorAll(where + ' bdi')].map((e) => [e.textContent, [...e.querySelectorAll('.byte')].map((m) => m.textContent)])));
+        const marked = [shownName, ['\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9', '\u27e8E2\u27e9\u27e880\u27e9\u27e88B\u27e9']];
+        assert.deepEqual(names, [[marked], [marked], [marked]]);
+        assert.equal(await tab.eval(() => /[\u202e\u200b]/.test(document.querySelector('main').textContent)), false, 'no format character is shown as it is');
       } finally {
         tree.remove();
       }
@@ -399,35 +543,51 @@ for (const engine of engines) describe(engine, () => {
       assert.equal(await property('copy', 'hidden'), !has);
       if (has) {
         await tab.click('#copy');
-        await tab.until(() => document.getElementById('copied').textContent !== '', 10000);
+        await tab.until(() => !/^$|^Copying/.test(document.getElementById('copied').textContent), 10000);
         assert.deepEqual(await tab.eval(() => window.copied), ['za\u017c\u00f3\u0142\u0107']);
-        assert.equal(await shown('copied'), 'The text was copied.');
+        assert.equal(await shown('copied'), 'The text was copied: 6\u00a0characters.');
         assert.equal(await shown('status'), 'Done.', 'the status stays the run\'s');
       }
       try {
         await tab.eval(() => { Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined, configurable: true }); });
         await both(Buffer.from('DOPISZ A'));
         assert.equal(await property('copy', 'hidden'), true);
+        assert.equal(await shown('copy-note'), 'Copy is not offered: this browser gives the page no clipboard. Save gives the text.');
       } finally {
         await tab.goto(at.page);
       }
+    });
+
+    // A Copy that takes a while says it is at it, then what it did.
+    check('Copy of a large text says it is copying, then what it copied', limit, async (t) => {
+      if (!(await clipboard(1500))) {
+        t.skip('this page has no clipboard, so no Copy');
+        return;
+      }
+      await both(Buffer.from('DOPISZ ' + 'a\xc5\xbc'.repeat(1 << 20), 'latin1'));
+      await tab.click('#copy');
+      assert.equal(await shown('copied'), 'Copying the text\u2026');
+      await tab.until(() => document.getElementById('copied').textContent !== 'Copying the text\u2026', 10000);
+      assert.equal(await shown('copied'), 'The text was copied: 2,097,152\u00a0characters.');
+      assert.equal(await tab.eval(() => window.copied[0].length), 2 << 20);
     });
 
     // A clipboard keeps text, not bytes: a NUL, or a byte that is not
     // UTF-8, would not come back as it is, so there Save is offered alone,
     // saying why; an empty text has nothing to copy.
     for (const [what, file, note] of [
-      ['a text with a NUL', 'DOPISZ A\x00B', true],
-      ['a text with a byte that is not UTF-8', 'DOPISZ A\xffB', true],
-      ['an empty text', 'DOPISZ A USUN A', false],
-    ]) check(`Copy is not offered for ${what}`, limit, async () => {
+      ['a text with a NUL', 'DOPISZ A\x00B', 'Copy is not offered: this text holds a NUL byte, which a clipboard does not keep. Save gives it byte for byte.'],
+      ['a text with a byte that is not UTF-8', 'DOPISZ A\xffB',
+        'Copy is not offered: this text holds bytes that are not UTF-8, which a clipboard does not keep as they are. Save gives them byte for byte.'],
+      ['an empty text', 'DOPISZ A USUN A', 'The text is empty: there is nothing to copy.'],
+    ]) check(`Copy is not offered for ${what}, saying why beside Save`, limit, async () => {
       await clipboard();
       await both(Buffer.from(file, 'latin1'));
       assert.equal(await property('copy', 'hidden'), true);
       assert.equal(await property('save', 'hidden'), false);
-      assert.equal(await property('copy-note', 'hidden'), !note);
-      if (note)
-        assert.match(await shown('copy-note'), /^This text holds a NUL byte, or bytes that are not UTF-8/);
+      assert.equal(await property('copy-note', 'hidden'), false);
+      assert.equal(await shown('copy-note'), note);
+      assert.equal(await tab.eval(() => document.getElementById('copy-note').parentElement === document.getElementById('save').parentElement), true);
     });
 
     // A Copy that answers late belongs to the run it was asked in: a newer
@@ -487,7 +647,8 @@ for (const engine of engines) describe(engine, () => {
         const whole = handed.at(-1) === length;
         assert.equal(await property('held', 'hidden'), whole);
         if (!whole)
-          assert.match(await shown('held'), new RegExp(`first ${handed.at(-1).toLocaleString('en')} of ${length.toLocaleString('en')} bytes`));
+          assert.equal(await shown('held'), `The page handed haslo the file\u2019s first ${handed.at(-1).toLocaleString('en')} of ${length.toLocaleString('en')} bytes, ` +
+            'and that was enough: haslo read no further, as its 2000 instructions end within them.');
       } finally {
         tree.remove();
         await tab.goto(at.page);
@@ -520,10 +681,10 @@ for (const engine of engines) describe(engine, () => {
       }
     });
 
-    check('the page has two live regions, its status and Copy\'s, and its scrolling texts are named regions', limit, async () => {
+    check('the page has three live regions, the steps\', its status and Copy\'s, and its scrolling texts are named regions', limit, async () => {
       assert.deepEqual(await tab.eval(() =>
         [...document.querySelectorAll('[aria-live], [role=status], [role=alert], [role=log], output')].map((e) => e.id)),
-      ['status', 'copied']);
+      ['steps-note', 'status', 'copied']);
       assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('pre')].map((p) =>
         [p.getAttribute('role'), Boolean(p.getAttribute('aria-labelledby') || p.getAttribute('aria-label'))])),
       Array(6).fill(['region', true]));
@@ -555,8 +716,37 @@ for (const engine of engines) describe(engine, () => {
         tree.remove();
       }
       assert.equal(await shown('name'), 'example.txt');
+      assert.equal(await shown('chosen'), '', 'the chooser does not look as if a file was chosen');
       assert.doesNotMatch(await tab.eval(() => document.querySelector('main').textContent), /WebAssembly/);
       assert.match(await tab.eval(() => document.querySelector('main').textContent), /never leaves this computer/);
+    });
+
+    // Each step of the example is the text haslo itself reports for the
+    // example up to that instruction, run when asked for, apart from the
+    // page's own run.
+    check('the example\'s steps are haslo\'s own reports on its first instructions', limit, async () => {
+      const example = (await shown('example-file')).split('\n');
+      await both(Buffer.from('DOPISZ Q'));
+      assert.equal(await tab.eval(() => document.querySelectorAll('#steps tbody tr').length), 0, 'nothing is run before it is asked for');
+      await tab.eval(() => { window.before = window.hasloLast; });
+      await tab.click('#steps summary');
+      await tab.until(() => document.getElementById('steps').dataset.state === 'done', 60000);
+      const rows = await tab.eval(() => [...document.querySelectorAll('#steps tbody tr')].map((tr) => [...tr.cells].map((c) => c.textContent)));
+      assert.equal(rows.length, example.length);
+      for (let k = 1; k <= example.length; k++) {
+        const tree = scratch(Buffer.from(example.slice(0, k).join('\n') + '\n'));
+        try {
+          const nat = native(tree);
+          assert.equal(nat.status, 0);
+          assert.deepEqual(rows[k - 1], [example[k - 1], nat.stdout.toString('latin1').replace(/^1\.\t\d+\n4\.\t/, '')], `step ${k}`);
+        } finally {
+          tree.remove();
+        }
+      }
+      assert.deepEqual(rows.map((r) => r[1]), ['A', 'AB', 'AD', 'BD', 'BDZ', 'BDA', 'BD']);
+      assert.equal(await tab.eval(() => window.before === window.hasloLast && document.body.dataset.state), 'done', 'the page\'s run is left as it was');
+      assert.equal(await shown('steps-note'), 'Each text is haslo\u2019s own report, run on the example up to that instruction.');
+      await tab.goto(at.page);
     });
 
     // The page speaks English and Polish: every word in both, the browser's
@@ -572,12 +762,13 @@ for (const engine of engines) describe(engine, () => {
       assert.ok(same, 'the same words, in the same order');
       assert.deepEqual(picks, ['pl', 'pl', 'en', 'en', 'pl']);
       await both(Buffer.from('\xEF\xBB\xBFDOPISZ A DOPISZ \xC5\xBB', 'latin1'));
-      const english = await shown('notices');
+      const lines = () => tab.eval(() => [...document.querySelectorAll('#notices .said')].map((e) => e.textContent));
+      const english = await lines();
       await tab.click('#language');
       assert.equal(await tab.eval(() => document.documentElement.lang), 'pl');
       assert.equal(await shown('status'), 'Gotowe, z ostrzeżeniem: zobacz komunikat poniżej.');
       assert.equal(await shown('length'), '2\u00a0bajty (1\u00a0znak)');
-      assert.equal(await shown('notices'), english, 'haslo\'s lines are not translated');
+      assert.deepEqual(await lines(), english, 'haslo\'s lines are not translated');
       assert.equal(await shown('try'), 'Uruchom ten przykład');
       const keeps = await tab.eval(() => kept !== null);
       await tab.goto(at.page);
@@ -600,13 +791,13 @@ for (const engine of engines) describe(engine, () => {
         const enc = new TextEncoder();
         show({ stdout: m.none ? new Uint8Array(0) : enc.encode('1.\t1\n4.\tA'), stderr: enc.encode(m.stderr), status: m.status }, name, null);
         return [document.getElementById('status').textContent, document.getElementById('status').className,
-          document.getElementById('notices').textContent];
+          [...document.querySelectorAll('#notices .said')].map((e) => e.textContent).join('')];
       }));
       assert.deepEqual(said, [
         ['Done.', '', ''],
         ['Done, with a warning: see the notice below.', '', 'haslo: x.txt: UTF-8 byte-order mark'],
         ['haslo could not read the whole file: see the notice below. The report shows what it read.', 'bad', 'haslo: x.txt: I/O error'],
-        ['haslo ran out of memory: the text is too long for this browser. The program for your system can replay it.', 'bad',
+        ['haslo ran out of memory: the text is too long for this browser. The program for your system, run in a console, can replay it.', 'bad',
           'haslo: out of memory'],
       ]);
       await tab.goto(at.page);
@@ -645,12 +836,47 @@ for (const engine of engines) describe(engine, () => {
       await both(Buffer.from('DOPISZ AB'));
       await tab.eval(() => document.activeElement.blur());
       const order = [];
-      for (let i = 0; i < 9; i++) {
+      for (let i = 0; i < 10; i++) {
         await tab.press('Tab');
         order.push(await tab.eval(() => document.activeElement.id || document.activeElement.tagName));
       }
-      assert.deepEqual(order, ['language', 'file', 'example-file', 'try', 'text', 'save', 'copy', 'SUMMARY', 'SUMMARY']);
+      assert.deepEqual(order, ['language', 'file', 'example-file', 'try', 'SUMMARY', 'text', 'save', 'copy', 'SUMMARY', 'SUMMARY']);
       assert.equal(await tab.eval(() => document.getElementById('file').labels.length), 1);
+    });
+
+    // On a phone's screen the words saying how a run ended are in view,
+    // whatever the chooser and the example above them take; at 180 px (a
+    // phone's 360 at 200%) nothing scrolls sideways, nor leaves the page.
+    check('on a phone\'s screen the end of a run is in view, and at 180 px nothing scrolls sideways', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport' }, async () => {
+      const page = tab.puppeteer;
+      const inView = () => tab.eval(() => {
+        const r = document.getElementById('status').getBoundingClientRect();
+        return r.top > -1 && r.bottom < innerHeight + 1 && r.height > 0;
+      });
+      const fits = () => tab.eval(() => {
+        const r = document.getElementById('language').getBoundingClientRect();
+        return [document.documentElement.scrollWidth <= innerWidth, r.left >= 0 && r.right <= innerWidth];
+      });
+      try {
+        await page.setViewport({ width: 360, height: 740 });
+        await tab.goto(at.page);
+        await both(sample);
+        assert.ok(await inView(), 'the status of a chosen file\'s run is in view');
+        await tab.eval(() => { scrollTo(0, 0); document.body.dataset.state = 'chosen'; });
+        await tab.click('#try');
+        await tab.until(() => document.body.dataset.state === 'done', 60000);
+        assert.ok(await inView(), 'the status of the example\'s run is in view');
+        await page.setViewport({ width: 180, height: 740 });
+        await tab.goto(at.page);
+        assert.deepEqual(await fits(), [true, true], 'before a run');
+        await both(Buffer.from('\xEF\xBB\xBFDOPISZ Za\xbf\xf3\xb3\xe6', 'latin1'));
+        await tab.click('#steps summary');
+        await tab.until(() => document.getElementById('steps').dataset.state === 'done', 60000);
+        assert.deepEqual(await fits(), [true, true], 'after one, with its notice and steps');
+      } finally {
+        await page.setViewport({ width: 800, height: 600 });
+        await tab.goto(at.page);
+      }
     });
 
     check('the page fits 320 px during a run and after, in dark mode too', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport or colour scheme' }, async () => {
