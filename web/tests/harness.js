@@ -97,6 +97,7 @@ function puppeteerTab(page) {
     click: (selector) => page.click(selector),
     press: (key) => page.keyboard.press(key),
     until: (fn, ms, ...args) => page.waitForFunction(fn, { timeout: ms, polling: 50 }, ...args),
+    resize: (width, height) => page.setViewport({ width, height }),
     puppeteer: page,
   };
 }
@@ -187,6 +188,8 @@ function seleniumTab(driver) {
     choose: async (path) => (await driver.findElement(By.css('input[type=file]'))).sendKeys(path),
     click: async (selector) => (await driver.findElement(By.css(selector))).click(),
     press: (key) => driver.actions().sendKeys(Key[key.toUpperCase()]).perform(),
+    // The window, which MiniBrowser keeps to 447 px wide at least.
+    resize: (width, height) => driver.manage().window().setRect({ width, height }),
     until: async (fn, ms, ...args) => {
       for (const end = Date.now() + ms; !(await evaluate(fn, ...args));) {
         if (Date.now() > end)
@@ -197,7 +200,8 @@ function seleniumTab(driver) {
   };
 }
 
-// Starts an engine by name, with one tab: { tab, end }.
+// Starts an engine by name, with one tab: { tab, end }. A tab resizes its
+// viewport (puppeteer's) or its window (selenium's) to a width and height.
 export function start(engine) {
   const engines = { chromium, firefox, webkit };
   if (!(engine in engines))

@@ -847,8 +847,9 @@ for (const engine of engines) describe(engine, () => {
     // On a phone's screen the words saying how a run ended are in view,
     // whatever the chooser and the example above them take; at 180 px (a
     // phone's 360 at 200%) nothing scrolls sideways, nor leaves the page.
-    check('on a phone\'s screen the end of a run is in view, and at 180 px nothing scrolls sideways', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver sets no viewport' }, async () => {
-      const page = tab.puppeteer;
+    // MiniBrowser's window is 447 px wide at least, so WebKit is tried at
+    // that width, and not at 180.
+    check('on a phone\'s screen the end of a run is in view, and at 180 px nothing scrolls sideways', limit, async (t) => {
       const inView = () => tab.eval(() => {
         const r = document.getElementById('status').getBoundingClientRect();
         return r.top > -1 && r.bottom < innerHeight + 1 && r.height > 0;
@@ -857,16 +858,22 @@ for (const engine of engines) describe(engine, () => {
         const r = document.getElementById('language').getBoundingClientRect();
         return [document.documentElement.scrollWidth <= innerWidth, r.left >= 0 && r.right <= innerWidth];
       });
+      const before = await tab.eval(() => [outerWidth, outerHeight]);
       try {
-        await page.setViewport({ width: 360, height: 740 });
+        await tab.resize(360, 740);
         await tab.goto(at.page);
+        t.diagnostic(`the window shows ${await tab.eval(() => innerWidth + ' x ' + innerHeight)} px`);
+        assert.ok(await tab.eval(() => document.getElementById('status').getBoundingClientRect().top > innerHeight),
+          'the status starts out of view, below the chooser and the example');
         await both(sample);
         assert.ok(await inView(), 'the status of a chosen file\'s run is in view');
         await tab.eval(() => { scrollTo(0, 0); document.body.dataset.state = 'chosen'; });
         await tab.click('#try');
         await tab.until(() => document.body.dataset.state === 'done', 60000);
         assert.ok(await inView(), 'the status of the example\'s run is in view');
-        await page.setViewport({ width: 180, height: 740 });
+        if (engine === 'webkit')
+          return;
+        await tab.resize(180, 740);
         await tab.goto(at.page);
         assert.deepEqual(await fits(), [true, true], 'before a run');
         await both(Buffer.from('\xEF\xBB\xBFDOPISZ Za\xbf\xf3\xb3\xe6', 'latin1'));
@@ -874,7 +881,7 @@ for (const engine of engines) describe(engine, () => {
         await tab.until(() => document.getElementById('steps').dataset.state === 'done', 60000);
         assert.deepEqual(await fits(), [true, true], 'after one, with its notice and steps');
       } finally {
-        await page.setViewport({ width: 800, height: 600 });
+        await tab.resize(...(engine === 'webkit' ? before : [800, 600]));
         await tab.goto(at.page);
       }
     });
