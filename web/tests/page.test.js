@@ -180,6 +180,8 @@ for (const engine of engines) describe(engine, () => {
         return;
       }
       assert.equal(await shown('text'), text);
+      if (process.env.HASLO_SCREENSHOT_ENCODING && engine === 'chromium' && how === 'served' && named.startsWith('Windows-1250 (what'))
+        await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT_ENCODING, fullPage: true });
       assert.equal(note, `This text is not UTF-8: it reads as Polish in ${named}, and is shown so. haslo copies bytes as they are, so the report is in that encoding too; ` +
         'for one in UTF-8, save the instruction file as UTF-8 (in Notepad, the encoding \u201cUTF-8\u201d) and choose it again.');
       const length = `${web.stdout.length - web.stdout.indexOf('4.\t') - 3}\u00a0bytes`;
@@ -920,6 +922,8 @@ for (const engine of engines) describe(engine, () => {
           await page.screenshot({ path: process.env.HASLO_SCREENSHOT_NARROW, fullPage: true });
       } finally {
         await page.setViewport({ width: 800, height: 600 });
+        if (engine === 'chromium')
+          await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: '' }]);
         await tab.goto(at.page);
       }
     });
