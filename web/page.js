@@ -254,28 +254,28 @@ function sequence(bytes, i) {
 const format = /\p{Cf}/u;
 const control = (p) => p < 0x20 || (p >= 0x7f && p <= 0x9f) || (p >= 0xad && format.test(String.fromCodePoint(p)));
 
-// A file's name as the page shows it: kept apart from the text around it,
-// and with each character that would turn it round or hide in it (a control
-// or format character) shown by its UTF-8 bytes' codes, as in the text.
+// A file's name as the page shows it, in pieces: between its pieces of
+// letters, at odd places, the runs of characters that would turn it round
+// or hide in it (control and format characters), as their UTF-8 bytes'
+// codes, as in the text.
+const pieces = (name) => name.split(/([\p{Cc}\p{Cf}]+)/u).map((piece, k) =>
+  (k % 2 ? Array.from(new TextEncoder().encode(piece), code).join('') : piece));
+
+// A file's name as the page shows it, kept apart from the text around it,
+// its codes marked as in the text.
 function isolated(name) {
   const b = document.createElement('bdi');
-  for (const piece of name.split(hiding)) {
-    if (!hiding.test(piece)) {
+  pieces(name).forEach((piece, k) => {
+    if (k % 2 === 0) {
       b.append(piece);
-      continue;
+      return;
     }
     const mark = b.appendChild(document.createElement('span'));
     mark.className = 'byte';
-    mark.textContent = coded(piece);
-  }
+    mark.textContent = piece;
+  });
   return b;
 }
-
-// The characters of a name that show by their bytes' codes, in runs.
-const hiding = /([\p{Cc}\p{Cf}]+)/u;
-
-// Characters as the codes of their UTF-8 bytes.
-const coded = (chars) => Array.from(new TextEncoder().encode(chars), code).join('');
 
 // Whether the bytes are ASCII alone, looked at a word at a time.
 function ascii(bytes) {
@@ -608,7 +608,7 @@ function runWords() {
 // cannot hold on some system becomes "_", and a leading dot, which hides a
 // file, goes; plain tells whether neither was needed.
 function reportName(fileName) {
-  const shown = fileName.split(hiding).map((piece, k) => (k % 2 ? coded(piece) : piece)).join('');
+  const shown = pieces(fileName).join('');
   const seen = shown.replace(/^\.+/, ''), stem = seen.replace(/(.)\.[^.]*$/, '$1');
   const sound = stem.replace(/[\\/:*?"<>|]/g, '_');
   return { name: (sound || 'haslo') + '-report.txt', plain: sound === stem && seen === shown };
