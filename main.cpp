@@ -23,7 +23,12 @@
 //   zabraklo  ran out                   porzuc     abandon
 //   znacznik  marker: byte-order mark   gdzie      where
 //   graj      play                      odtworz    replay
-//   pokaz     show                      przytnij   trim
+//   kawalki   pieces: letters shown     zlacz      join
+//   linia     line                      wiersz     row: a line being made
+//   litera    letter                    ukryty     hidden: shown by codes
+//   formatowe format characters         mieszczace those that fit
+//   caly      whole                     czemu      why
+//   staly     fixed                     kes        bite: a part written
 //   okno      window: plik's get area   sam        alone
 //   zachowaj  keep                      najdluzsza longest
 //   otworz    open                      zmierz     measure
@@ -51,12 +56,14 @@
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
@@ -73,6 +80,15 @@ const char *const sciezka = "../../excel/tavrok/Dane_2105/instrukcje.txt";
 const char *const nazwa = "..\\..\\excel\\tavrok\\Dane_2105\\instrukcje.txt";
 #else
 const char *const nazwa = sciezka;
+#endif
+
+// Whether plik is read in Windows' text mode, where a byte 0x1A (Ctrl-Z)
+// ends the file, and
+// a backslash separates a path's names.
+#ifdef _WIN32
+constexpr bool tekstowy = true;
+#else
+constexpr bool tekstowy = false;
 #endif
 
 // How many pairs of words are read; reading stops at the end of the last.
@@ -147,19 +163,22 @@ std::string prz(std::string a, std::string b)
 // lines of other runs. A text longer than a string can hold (max_size, which
 // a file can pass where size_t is 32 bits) has run out of memory too.
 
+// The most bytes a line of haslo's holds, its line feed included.
+const std::size_t linia = 1024;
+
 // Tells standard error "haslo: co: czemu", or "haslo: co", in one write.
 void ostrzez(std::string_view co, std::initializer_list<std::string_view> czemu = {})
 {
-    char linia[1024];
+    char wiersz[linia];
     std::size_t n = 0;
-    const auto dodaj = [&](std::string_view s) { n += s.copy(linia + n, sizeof linia - 1 - n); };
+    const auto dodaj = [&](std::string_view s) { n += s.copy(wiersz + n, sizeof wiersz - 1 - n); };
     dodaj("haslo: ");
     dodaj(co);
     if (czemu.size())
         dodaj(": ");
     std::for_each(czemu.begin(), czemu.end(), dodaj);
-    linia[n++] = '\n';
-    std::cerr.write(linia, static_cast<std::streamsize>(n));
+    wiersz[n++] = '\n';
+    std::cerr.write(wiersz, static_cast<std::streamsize>(n));
 }
 
 // Tells that memory ran out, and gives the exit status that says so.
@@ -187,6 +206,93 @@ void porzuc()
     std::abort();
 }
 
+// ---- Showing names ---------------------------------------------------------
+// A path or an argument in a line reads back as it was, and cannot pass for
+// anything else on a terminal: a control byte, and a Unicode format
+// character (which can reorder a line, or hide in it), show as the \xHH of
+// each byte, and a backslash as \\ (but for a Windows path's separators).
+// Each letter or escape shown is a piece, and a name too long for its line
+// is cut between pieces, with "..." where the cut is.
+
+// Unicode's format characters (category Cf), as ranges of code points.
+const std::pair<char32_t, char32_t> formatowe[] = {
+    {0xAD, 0xAD}, {0x600, 0x605}, {0x61C, 0x61C}, {0x6DD, 0x6DD}, {0x70F, 0x70F}, {0x890, 0x891},
+    {0x8E2, 0x8E2}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064},
+    {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+// How many bytes the letter s starts with takes: a whole UTF-8 sequence, or
+// one byte (a stray continuation byte among them).
+std::size_t litera(std::string_view s)
+{
+    const auto b = static_cast<unsigned char>(s[0]);
+    const std::size_t n = b < 0xc2 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : b < 0xf5 ? 4 : 1;
+    const auto ciag = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; };
+    return n <= s.size() && std::all_of(s.begin() + 1, s.begin() + static_cast<std::ptrdiff_t>(n), ciag) ? n : 1;
+}
+
+// Whether a letter is shown by its bytes' codes: a control, or a format character.
+bool ukryty(std::string_view l)
+{
+    const auto b = static_cast<unsigned char>(l[0]);
+    if (l.size() == 1)
+        return b < 0x20 || b == 0x7f;
+    char32_t kod = b & (0x7f >> l.size());
+    for (const char c : l.substr(1))
+        kod = kod << 6 | (static_cast<unsigned char>(c) & 0x3f);
+    return std::any_of(std::begin(formatowe), std::end(formatowe),
+                       [kod](const auto &r) { return kod >= r.first && kod <= r.second; });
+}
+
+// The pieces s shows as; sciezka: s is a path, whose separators stay single.
+std::vector<std::string> kawalki(std::string_view s, bool sciezka = false)
+{
+    const char *const cyfry = "0123456789abcdef";
+    std::vector<std::string> k;
+    for (std::size_t n; !s.empty(); s.remove_prefix(n)) {
+        n = litera(s);
+        const std::string_view l = s.substr(0, n);
+        if (l == "\\" && !(sciezka && tekstowy))
+            k.emplace_back("\\\\");
+        else if (!ukryty(l))
+            k.emplace_back(l);
+        else
+            for (const char c : l)
+                k.push_back({'\\', 'x', cyfry[static_cast<unsigned char>(c) >> 4], cyfry[c & 15]});
+    }
+    return k;
+}
+
+// The pieces from od on that fit in n bytes, up to po: where they end.
+template <class Kawalek>
+Kawalek mieszczace(Kawalek od, Kawalek po, std::size_t n)
+{
+    for (; od != po && od->size() <= n; ++od)
+        n -= od->size();
+    return od;
+}
+
+// The pieces joined; past n bytes, those in front that fit przod bytes,
+// "...", and, z_tylu, those at the back that fit the rest of n.
+std::string zlacz(const std::vector<std::string> &k, std::size_t n, std::size_t przod, bool z_tylu)
+{
+    std::string widac;
+    std::for_each(k.begin(), k.end(), [&](const std::string &p) { widac += p; });
+    if (widac.size() <= n)
+        return widac;
+    const auto a = mieszczace(k.begin(), k.end(), przod);
+    widac.clear();
+    std::for_each(k.begin(), a, [&](const std::string &p) { widac += p; });
+    const std::size_t reszta = z_tylu ? n - std::min(n, widac.size() + 3) : 0;
+    const auto b = mieszczace(k.rbegin(), std::make_reverse_iterator(a), reszta).base();
+    widac += "...";
+    std::for_each(b, k.end(), [&](const std::string &p) { widac += p; });
+    return widac;
+}
+
+// ---- Telling of the file ---------------------------------------------------
+
 // The whole path haslo looks at, from the working directory; or empty.
 std::string gdzie()
 {
@@ -197,14 +303,24 @@ std::string gdzie()
     }
 }
 
-// Tells why the file could not be read, and the whole path looked at.
+// Tells why the file could not be read, and the whole path looked at, cut
+// in its middle where the line would not hold it and the reason after it.
 void zawodzi(const std::error_code &blad)
 {
-    const std::string caly = gdzie();
-    const std::string co = caly.empty() ? nazwa : nazwa + (" (" + caly + ")");
     const auto &rodzaj = blad.category();
     const bool systemowy = rodzaj == std::generic_category() || rodzaj == std::system_category();
-    ostrzez(co, {systemowy ? std::strerror(blad.value()) : blad.message()});
+    const std::string czemu = systemowy ? std::strerror(blad.value()) : blad.message();
+    const std::string caly = gdzie();
+    std::string co = nazwa;
+    if (caly.empty()) {
+        co += " (the working directory's path is unknown)";
+    } else {
+        // What the line holds besides the whole path: "haslo: ", nazwa, " (", ")", ": ", czemu, "\n".
+        const std::size_t staly = std::string_view("haslo: " " ()" ": " "\n").size() + co.size() + czemu.size();
+        const std::size_t n = linia - std::min(linia - 3, staly);
+        co += " (" + zlacz(kawalki(caly, true), n, (n - 3) / 2, true) + ")";
+    }
+    ostrzez(co, {czemu});
 }
 
 // ---- Reading words ---------------------------------------------------------
@@ -567,14 +683,6 @@ void znacznik(std::string_view pierwsze)
         ostrzez(nazwa, {z->second});
 }
 
-// Whether plik is read in Windows' text mode, where a byte 0x1A (Ctrl-Z)
-// ends the file.
-#ifdef _WIN32
-constexpr bool tekstowy = true;
-#else
-constexpr bool tekstowy = false;
-#endif
-
 // Tells of a Ctrl-Z that ended the file before its last byte, and what it cut.
 void ctrl_z()
 {
@@ -647,35 +755,17 @@ std::string odtworz()
 // so arguments are told as ignored, in one line that reads back as it was
 // and, cut when long, keeps its end.
 
-// An argument as its line shows it: a control as \xHH, a backslash as \\.
-std::string pokaz(std::string_view arg)
+// The pieces an argument shows as: quoted, as a shell quotes it, where it
+// is empty or holds whitespace or a quote, so that the list reads as typed.
+std::vector<std::string> argument(std::string_view arg)
 {
-    const char *const cyfry = "0123456789abcdef";
-    std::string widac;
-    for (const char z : arg) {
-        const auto kod = static_cast<unsigned char>(z);
-        if (z == '\\')
-            widac += "\\\\";
-        else if (kod < 0x20 || kod == 0x7f)
-            widac.append({'\\', 'x', cyfry[kod >> 4], cyfry[kod & 15]});
-        else
-            widac += z;
-    }
-    return widac;
-}
-
-// The most of a shown list that fits n bytes, cut between escapes and letters.
-std::string_view przytnij(std::string_view widac, std::size_t n)
-{
-    std::size_t i = 0;
-    for (std::size_t j; i < widac.size(); i = j) {
-        j = i + (widac[i] != '\\' ? 1 : widac[i + 1] == '\\' ? 2 : 4);
-        while (j < widac.size() && (static_cast<unsigned char>(widac[j]) & 0xc0) == 0x80)
-            j++;
-        if (j > n)
-            break;
-    }
-    return widac.substr(0, i);
+    std::vector<std::string> k = kawalki(arg);
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\f\r'") == std::string_view::npos)
+        return k;
+    std::replace(k.begin(), k.end(), std::string("'"), std::string("'\\''"));
+    k.insert(k.begin(), "'");
+    k.emplace_back("'");
+    return k;
 }
 
 // Tells that the arguments given are ignored, and which file is read instead.
@@ -683,12 +773,14 @@ void argumenty(int argc, char **argv)
 {
     if (argc < 2)
         return;
-    std::string co;
-    for (int i = 1; i < argc; i++)
-        co.append(i > 1 ? " " : "").append(pokaz(argv[i]));
-    if (co.size() > 200)
-        co = std::string(przytnij(co, 196)) + "...";
-    ostrzez("arguments are ignored (" + co + ")", {"the instructions are always read from ", nazwa});
+    std::vector<std::string> k;
+    for (int i = 1; i < argc; i++) {
+        if (i > 1)
+            k.emplace_back(" ");
+        const std::vector<std::string> a = argument(argv[i]);
+        k.insert(k.end(), a.begin(), a.end());
+    }
+    ostrzez("arguments are ignored (" + zlacz(k, 200, 196, false) + ")", {"the instructions are always read from ", nazwa});
 }
 
 // ---- The run ---------------------------------------------------------------
@@ -709,6 +801,10 @@ bool otworz()
     return true;
 }
 
+// The most of the text written at once: Windows' C runtime writes less than
+// 2 GiB in one call, and fails a larger write after making it.
+const std::size_t kes = 1 << 30;
+
 // Replays the instructions and prints the report.
 int main(int argc, char **argv)
 try {
@@ -721,9 +817,13 @@ try {
     else if (tekstowy && otwarty && koniec)
         ctrl_z();
 
-    std::cout << "1.\t" << haslo.size() << "\n4.\t" << haslo << std::flush;
+    errno = 0;
+    std::cout << "1.\t" << haslo.size() << "\n4.\t";
+    for (std::string_view reszta = haslo; std::cout && !reszta.empty(); reszta.remove_prefix(std::min(kes, reszta.size())))
+        std::cout.write(reszta.data(), static_cast<std::streamsize>(std::min(kes, reszta.size())));
+    std::cout.flush();
     if (!std::cout) {
-        ostrzez("standard output", {std::strerror(errno)});
+        ostrzez("standard output", {errno ? std::strerror(errno) : "the write failed, and the system gave no reason"});
         return 1;
     }
     return caly ? 0 : 1;

@@ -88,7 +88,8 @@ std::string slurp(const fs::path &p)
 // How the child is started: where its standard output goes, how much
 // address space and how large a file it may have, which shims it has
 // preloaded, what else it finds in its environment, whether it gives up root
-// first, and the arguments it is given.
+// first, the arguments it is given, and whether its working directory is
+// gone.
 struct Start {
     std::string out = "";  // empty: a file of the fixture's, read back afterwards
     bool close_out = false;
@@ -99,6 +100,7 @@ struct Start {
     std::vector<std::pair<std::string, std::string>> env = {};
     bool unprivileged = false;
     std::vector<std::string> args = {};
+    bool cwd_gone = false;  // its working directory removed once it is in it
 };
 
 // The user a child of root becomes to be refused what root is not.
@@ -134,37 +136,48 @@ void PrintTo(const Outcome &o, std::ostream *os)
     *os << ", err " << testing::PrintToString(o.err) << ", exit " << o.exit;
 }
 
-// A scratch tree: haslo runs in root/a/b, so that its path climbs to
-// root/excel/tavrok/Dane_2105/instrukcje.txt.
+// A scratch tree: haslo runs in top/a/b, so that its path climbs to
+// top/excel/tavrok/Dane_2105/instrukcje.txt; top is root, or a directory
+// below it that a test moves the tree to.
 class Haslo : public testing::Test {
 protected:
-    fs::path root, cwd, file;
+    fs::path root, top, cwd, file;
 
     void SetUp() override
     {
         std::string tmpl = (fs::temp_directory_path() / "haslo-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
-        cwd = root / "a" / "b";
-        file = root / "excel" / "tavrok" / "Dane_2105" / "instrukcje.txt";
-        fs::create_directories(cwd);
-        fs::create_directories(file.parent_path());
+        move_to(root);
     }
 
     void TearDown() override { fs::remove_all(root); }
 
-    // The line haslo gives standard error when it cannot open or read its
-    // file: the path as haslo names it, then the whole path it looked at,
-    // as Wine names it, through drive Z:, where haslo is a Windows program.
-    std::string unreadable(const std::string &why) const
+    // Makes the tree below t, and runs haslo there from now on.
+    void move_to(const fs::path &t)
     {
-        std::string whole = (fs::canonical(root) / "excel" / "tavrok" / "Dane_2105" / "instrukcje.txt").string();
-        if (windows) {
-            std::replace(whole.begin(), whole.end(), '/', '\\');
-            whole = "Z:" + whole;
-        }
-        return told(sciezka + " (" + whole + ")", why);
+        top = t;
+        cwd = top / "a" / "b";
+        file = top / "excel" / "tavrok" / "Dane_2105" / "instrukcje.txt";
+        fs::create_directories(cwd);
+        fs::create_directories(file.parent_path());
     }
+
+    // The whole path haslo looks at, as Wine names it, through drive Z:,
+    // where haslo is a Windows program.
+    std::string whole() const
+    {
+        std::string w = (fs::canonical(top) / "excel" / "tavrok" / "Dane_2105" / "instrukcje.txt").string();
+        if (windows) {
+            std::replace(w.begin(), w.end(), '/', '\\');
+            w = "Z:" + w;
+        }
+        return w;
+    }
+
+    // The line haslo gives standard error when it cannot open or read its
+    // file: the path as haslo names it, then the whole path it looked at.
+    std::string unreadable(const std::string &why) const { return told(sciezka + " (" + whole() + ")", why); }
 
     void write(const std::string &text)
     {
@@ -258,6 +271,8 @@ protected:
         close(e);
         if (chdir(cwd.c_str()) != 0)
             return "entering its directory";
+        if (how.cwd_gone && rmdir(cwd.c_str()) != 0)
+            return "removing its directory";
         if (how.close_out)
             close(1);
         int pipe_ends[2];

@@ -216,9 +216,75 @@ TEST_F(Haslo, UnreadableFileGivesEmptyReportAndFails)
     }
 }
 
+// The path in that line reads back as it is and stays one line: a control
+// or format character in it shows by its bytes' codes, and a backslash
+// doubled. A working directory whose path cannot be had is said to be so.
+TEST_F(Haslo, ThePathInALineShowsAsItIs)
+{
+    if (windows)
+        GTEST_SKIP() << "Windows' names hold no control characters, and Wine names no directory that is gone";
+    const std::string canonical = fs::canonical(root).string(), rest = "/excel/tavrok/Dane_2105/instrukcje.txt";
+    const struct {
+        const char *what;
+        std::string dir;
+        std::string shown;
+    } dirs[] = {
+        {"a line feed", "x\ny", R"(x\x0ay)"},
+        {"a backslash", "x\\y", R"(x\\y)"},
+        {"a format character", "x\u202ey", R"(x\xe2\x80\xaey)"},
+    };
+    for (const auto &d : dirs) {
+        SCOPED_TRACE(d.what);
+        move_to(root / d.dir);
+        EXPECT_EQ(run(), (Outcome{report(""), told(sciezka + " (" + canonical + "/" + d.shown + rest + ")", "No such file or directory"), 1}));
+    }
+    SCOPED_TRACE("a working directory that is gone");
+    move_to(root);
+    EXPECT_EQ(run({.cwd_gone = true}), (Outcome{report(""),
+                                               told(sciezka + " (the working directory's path is unknown)", "No such file or directory"), 1}));
+}
+
+// A line holds at most 1024 bytes: a whole path too long for it is cut in its
+// middle, so that the line keeps both its ends, and the reason after it.
+TEST_F(Haslo, ALongPathIsCutInItsMiddle)
+{
+    if (windows)
+        GTEST_SKIP() << "Windows' paths are far shorter";
+    const std::string reason = "No such file or directory";
+    // The line without the whole path: "haslo: ", the path, " (", ")", ": ", the reason and a line feed.
+    const std::size_t fixed = told(sciezka + " ()", reason).size();
+    const std::size_t base = fs::canonical(root).string().size() + std::string("/excel/tavrok/Dane_2105/instrukcje.txt").size();
+    for (const std::size_t over : {0, 1, 2, 100}) {
+        SCOPED_TRACE(std::to_string(over) + " bytes over");
+        // Directories of 200 bytes between root and the tree, and two that share what is left.
+        fs::path dir = root;
+        std::size_t left = 1024 - fixed - base + over;  // each name and its slash
+        for (; left > 400; left -= 201)
+            dir /= std::string(200, 'd');
+        dir = dir / std::string(left / 2 - 1, 'e') / std::string(left - left / 2 - 1, 'f');
+        move_to(dir);
+        const std::string path = whole();
+        const Outcome r = run();
+        EXPECT_EQ(r.exit, 1);
+        ASSERT_EQ(r.err.size(), 1024);
+        if (over == 0) {
+            EXPECT_EQ(r.err, unreadable(reason));
+            continue;
+        }
+        const std::string start = "haslo: " + sciezka + " (" + path.substr(0, 400);
+        const std::string end = path.substr(path.size() - 400) + "): " + reason + "\n";
+        EXPECT_EQ(r.err.substr(0, start.size()), start);
+        EXPECT_EQ(r.err.substr(r.err.size() - end.size()), end);
+        EXPECT_EQ(r.err.find("..."), r.err.rfind("..."));
+        EXPECT_NE(r.err.find("..."), std::string::npos);
+    }
+}
+
 // Arguments change nothing of the run, but a line says they were ignored and
 // which file was read instead: a report of another file than the one named
-// would pass for the right one.
+// would pass for the right one. The list reads back as typed: an argument
+// that is empty or holds whitespace or a quote is quoted as a shell quotes
+// it, and a control or format character is shown by its bytes' codes.
 TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
 {
     const std::string instead = "the instructions are always read from " + sciezka;
@@ -229,30 +295,71 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
     } given[] = {
         {"a file's name", {"my-instructions.txt"}, "my-instructions.txt"},
         {"options", {"--help", "--version"}, "--help --version"},
-        {"an empty argument", {""}, ""},
-        {"control characters and a backslash", {"a\nb", "c\\d\x1b[0m", "\t\x7f"}, "a\\x0ab c\\\\d\\x1b[0m \\x09\\x7f"},
+        {"an empty argument", {""}, "''"},
+        {"one argument with a space, and two without", {"a b", "a", "b"}, "'a b' a b"},
+        {"a quote", {"it's", "'a b'"}, R"('it'\''s' ''\''a b'\''')"},
+        {"control characters and a backslash", {"a\nb", "c\\d\x1b[0m", "\t\x7f"}, R"('a\x0ab' c\\d\x1b[0m '\x09\x7f')"},
         // Windows hands a program its arguments in its code page, not as bytes.
         {"a space, and letters past ASCII",
          windows ? std::vector<std::string>{"my file.txt"} : std::vector<std::string>{"my file.txt", "\xc5\xbb\xc3\xb3\xc5\x82w"},
-         windows ? "my file.txt" : "my file.txt \xc5\xbb\xc3\xb3\xc5\x82w"},
+         windows ? "'my file.txt'" : "'my file.txt' \xc5\xbb\xc3\xb3\xc5\x82w"},
+        {"format characters, which could reorder or hide the line",
+         windows ? std::vector<std::string>{} : std::vector<std::string>{"x\u202ey", "\u200b", "\ufeffz", "\U000e0041"},
+         R"(x\xe2\x80\xaey \xe2\x80\x8b \xef\xbb\xbfz \xf3\xa0\x81\x81)"},
         {"a list of 200 bytes", {std::string(100, 'x'), std::string(99, 'y')},
          std::string(100, 'x') + " " + std::string(99, 'y')},
         {"a list of 201 bytes", {std::string(201, 'x')}, std::string(196, 'x') + "..."},
         {"a list too long for one line", {std::string(150, 'x'), std::string(150, 'y')},
          std::string(150, 'x') + " " + std::string(45, 'y') + "..."},
-        // The cut falls between whole escapes and whole letters.
-        {"a cut at an escape", {std::string(194, 'x') + "\n\n"}, std::string(194, 'x') + "..."},
-        {"a cut at a backslash", {std::string(195, 'x') + "\\abcdef"}, std::string(195, 'x') + "..."},
-        {"a cut at a letter past ASCII", {std::string(195, 'x') + (windows ? "xxxxxx" : "\xc5\xbc\xc5\xbc\xc5\xbc")},
-         std::string(windows ? 196 : 195, 'x') + "..."},
+        // Each stray byte is a piece of its own, as a terminal shows it.
+        {"stray continuation bytes", windows ? std::vector<std::string>{} : std::vector<std::string>{"x" + std::string(300, '\x80')},
+         "x" + std::string(195, '\x80') + "..."},
     };
     for (const auto &g : given) {
+        if (g.args.empty())
+            continue;
         SCOPED_TRACE(g.what);
         const std::string ignored = told("arguments are ignored (" + g.listed + ")", instead);
         fs::remove(file);
         EXPECT_EQ(run({.args = g.args}), (Outcome{report(""), ignored + unreadable("No such file or directory"), 1}));
         write("DOPISZ AB");
         EXPECT_EQ(run({.args = g.args}), (Outcome{report("AB"), ignored, 0}));
+    }
+}
+
+// A list cut short is cut between whole letters and whole escapes, wherever
+// they fall around the cut: it keeps as many as fit in 196 bytes, then "...".
+TEST_F(Haslo, ALongListIsCutBetweenWholePieces)
+{
+    const struct {
+        const char *what;
+        std::string given;
+        std::vector<std::string> shown;  // the pieces it shows as
+    } pieces[] = {
+        {"a backslash", "\\", {"\\\\"}},
+        {"a control", "\x1b", {"\\x1b"}},
+        {"a letter past ASCII", windows ? "" : "\xc5\xbc", {"\xc5\xbc"}},
+        {"a format character", windows ? "" : "\u202e", {"\\xe2", "\\x80", "\\xae"}},
+    };
+    write("DOPISZ AB");
+    for (const auto &p : pieces) {
+        if (p.given.empty())
+            continue;
+        for (std::size_t x = 186; x <= 200; x++) {
+            SCOPED_TRACE(p.what + " after "s + std::to_string(x) + " bytes");
+            std::vector<std::string> shown(x, "x");
+            for (int i = 0; i < 6; i++)
+                shown.insert(shown.end(), p.shown.begin(), p.shown.end());
+            std::string whole, listed;
+            for (const std::string &piece : shown) {
+                if (listed.size() == whole.size() && listed.size() + piece.size() <= 196)
+                    listed += piece;
+                whole += piece;
+            }
+            listed = whole.size() <= 200 ? whole : listed + "...";
+            const Outcome r = run({.args = {std::string(x, 'x') + repeat(p.given, 6)}});
+            EXPECT_EQ(r.err, told("arguments are ignored (" + listed + ")", "the instructions are always read from " + sciezka));
+        }
     }
 }
 
@@ -288,6 +395,43 @@ TEST_F(Haslo, ReportThatCannotBeWrittenFails)
         EXPECT_EQ(r.err, u.err);
         EXPECT_EQ(r.exit, u.exit);
     }
+}
+
+// A report of 2 GiB or more is written whole, with nothing told: Windows' C
+// runtime fails one write that large after making it. The text is a hole of
+// NUL bytes, read through a FIFO, so that it costs no disk.
+TEST_F(Haslo, AReportOf2GiBIsWrittenWhole)
+{
+    if (tree::narrow)
+        GTEST_SKIP() << "where size_t is 32 bits, a string holds no text of 2 GiB";
+    if (tree::wasm)
+        GTEST_SKIP() << "WebAssembly's memory holds no text of 2 GiB";
+    if (emulated && !windows)
+        GTEST_SKIP() << "a processor's emulator takes minutes over 2 GiB";
+    const std::uintmax_t size = (std::uintmax_t{1} << 31) + 93;
+    const std::string head = "1.\t" + std::to_string(size) + newline + "4.\t";
+    write({{"DOPISZ ", size}});
+    const fs::path report = root / "report";
+    ASSERT_EQ(mkfifo(report.c_str(), 0644), 0);
+    std::string seen;
+    std::uintmax_t bytes = 0, nul = 0;
+    std::thread reader([&] {
+        const int fd = open(report.c_str(), O_RDONLY);
+        std::vector<char> block(1 << 20);
+        for (ssize_t n; fd >= 0 && (n = read(fd, block.data(), block.size())) > 0; bytes += static_cast<std::uintmax_t>(n)) {
+            const auto k = static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(n), head.size() - std::min<std::uintmax_t>(bytes, head.size())));
+            seen.append(block.data(), k);
+            nul += static_cast<std::uintmax_t>(std::count(block.begin() + static_cast<std::ptrdiff_t>(k), block.begin() + n, '\0'));
+        }
+        if (fd >= 0)
+            close(fd);
+    });
+    const Outcome r = run({.out = report.string()});
+    reader.join();
+    EXPECT_EQ(r, (Outcome{"", "", 0}));
+    EXPECT_EQ(seen, head);
+    EXPECT_EQ(bytes, head.size() + size);
+    EXPECT_EQ(nul, size);
 }
 
 // Each line leaves in one write, so runs sharing a log never mix their
@@ -568,6 +712,7 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
     const std::string cut = "DOPISZ ABC USUNN x\n";
     const std::string big = "DOPISZ " + std::string(3 << 20, 'w') + " DOPISZ B\n";
     const std::string zbig = "DOPISZ AB ZMIEN " + std::string(3 << 20, 'w') + "\n";
+    const std::string przesun = "DOPISZ AB PRZESUN AXYZ\n";
     const struct {
         const char *what;
         const std::string &file;
@@ -588,6 +733,8 @@ TEST_F(Haslo, ReadErrorAppliesOnlyPairsReadWhole)
         {"inside a word longer than one read", big, 2 << 20, ""},
         {"inside a ZMIEN's word longer than one read", zbig, 2 << 20, "AB"},
         {"inside the pair after a long one", big, big.size() - 2, std::string(3 << 20, 'w')},
+        // PRZESUN changes nothing until its word is read whole, here the text's first byte.
+        {"inside PRZESUN's word", przesun, 19, "AB"},
     };
     // A failure that a read once more at the same place would not meet again
     // is told all the same, wherever the file has more to give.
@@ -647,7 +794,7 @@ TEST_F(Haslo, OutOfMemoryAnywhereIsToldAndNeverAborts)
         Start how;
         Outcome whole;
     } runs[] = {
-        {"ordinary file", all.c_str(), {}, {report("x" + std::string(117, 'w')), "", 0}},
+        {"ordinary file", all.c_str(), {}, {report(model(all)), "", 0}},
         {"missing file", nullptr, {}, {report(""), unreadable("No such file or directory"), 1}},
         {"read error", all.c_str(), {.env = {{"HASLO_READ_FAILS_AFTER", "60"}}},
          {report(word), unreadable("Input/output error"), 1}},
@@ -848,19 +995,31 @@ TEST_F(Memory, MoreMemoryNeverMakesAFileFail)
 // When memory runs out while the text holds its room, the room is given
 // back and the file replayed from its start, with the text growing as it
 // goes; what the first pass told is not told again. Here the block that
-// follows the room fails, as it would where the room leaves too little.
+// follows the room fails, as it would where the room leaves too little: at
+// the end of what the file's buffer holds, or before it, where the rest of
+// it must not be taken for the file's start.
 TEST_F(Memory, RunningOutWithRoomReplaysWithout)
 {
     if (new_fails.empty())
         GTEST_SKIP() << unpreloadable;
     if (tree::sanitized)
         GTEST_SKIP() << "AddressSanitizer's own operator new cannot be replaced by a preloaded one";
-    const std::string file = "\xEF\xBB\xBF" "X Y DOPISZ " + mib(3);
-    write(file);
-    const Outcome r = run({.preload = {new_fails}, .env = {{"HASLO_NEW_FAILS_PAST", std::to_string(3 << 20)}}});
-    EXPECT_EQ(r, (Outcome{report(model(file)),
-                          told(sciezka, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"),
-                          0}));
+    const struct {
+        const char *what;
+        std::string file;
+        std::size_t past;  // the block after one of at least so many bytes fails
+    } runs[] = {
+        {"at the end of a read", "\xEF\xBB\xBF" "X Y DOPISZ " + mib(3), 3 << 20},
+        {"inside a read", "\xEF\xBB\xBF" "X Y DOPISZ " + std::string(3 << 19, 'w') + " DOPISZ B", 5 << 18},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.what);
+        write(r.file);
+        EXPECT_EQ(run({.preload = {new_fails}, .env = {{"HASLO_NEW_FAILS_PAST", std::to_string(r.past)}}}),
+                  (Outcome{report(model(r.file)),
+                           told(sciezka, "UTF-8 byte-order mark: the first command word is not recognised, and its pair is skipped"),
+                           0}));
+    }
 }
 
 // A byte-order mark is told before anything else, however little memory
