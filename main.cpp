@@ -596,6 +596,19 @@ void miejsce(std::string &haslo, std::size_t n)
 // Each command says how its argument word is read: into the text as it
 // comes, its first byte alone, or read past, so that no word is ever held
 // whole beside the text.
+//
+// To change what a command does, or to add one, touch:
+//   - its operation among the text operations above; zm begins with usun,
+//     so a change to USUN changes ZMIEN too;
+//   - its branch in instrukcja below, which says how much of its word it
+//     reads, and what the rollback after a failed read must undo;
+//   - najdluzsza, where a new keyword is longer than PRZESUN;
+//   - the tests' model (model, in tests/haslo_test.cpp), which every test of
+//     what a file leaves is held against, and the table of cases beside it;
+//   - the manual (haslo.1.in: the table of commands, NOTES, the example),
+//     the README's table, the packages' READMEs (package/*.md.in), and the
+//     page's two tables of words and its example (web/page.js), whose tests
+//     (web/tests/page.test.js) hold a few texts of their own.
 
 // What takes a word's runs to keep its first n bytes in slowo.
 auto zachowaj(std::string &slowo, std::size_t n)

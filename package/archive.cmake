@@ -11,15 +11,24 @@ else()
 endif()
 
 # The archive's README is for someone who holds only the archive: what is
-# in it, how to install and run it, and where its source is.
+# in it, how to install and run it, and where its source is. On Linux,
+# someone who built haslo and installed it with cmake --install gets a
+# README of their own instead: the archive's is of a component that only
+# the archive takes.
 set(source_archive ${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
+if(WIN32)
+  haslo_install_filtered(package/README.windows.md.in README.archive.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
+elseif(NOT EMSCRIPTEN)
+  configure_file(package/README.linux.md.in README.archive.md @ONLY)
+  configure_file(package/README.installed.md.in README.installed.md @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.archive.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    RENAME README.md COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    RENAME README.md COMPONENT installed)
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/;${CMAKE_BINARY_DIR};${PROJECT_NAME};archive;/")
+endif()
 if(NOT EMSCRIPTEN)
-  if(WIN32)
-    set(readme package/README.windows.md.in)
-  else()
-    set(readme package/README.linux.md.in)
-  endif()
-  haslo_install_filtered(${readme} README.archive.md README.md ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
   haslo_install_filtered(LICENSE LICENSE.source LICENSE ${CMAKE_INSTALL_DOCDIR} ${text_filter} cat)
 endif()
 

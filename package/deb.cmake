@@ -29,7 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${HASLO_PLATFORM_${HASLO_PLATFORM}_ARCH}"
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE MATCHES "^[a-z0-9]+$")
   message(FATAL_ERROR "package/platforms gives no Debian architecture for ${HASLO_PLATFORM}.")
 endif()
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "haslo maintainers <maintainers@haslo.example.org>")
+# The project has no address to write to, and the field says so: .invalid
+# is the domain that, by RFC 2606, never resolves.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "haslo developers (no address) <none@haslo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -311,8 +311,10 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
         {"a list of 201 bytes", {std::string(201, 'x')}, std::string(196, 'x') + "..."},
         {"a list too long for one line", {std::string(150, 'x'), std::string(150, 'y')},
          std::string(150, 'x') + " " + std::string(45, 'y') + "..."},
-        // Each stray byte is a piece of its own, as a terminal shows it.
-        {"stray continuation bytes", windows ? std::vector<std::string>{} : std::vector<std::string>{"x" + std::string(300, '\x80')},
+        // Each stray byte is a piece of its own, as a terminal shows it. Node.js
+        // hands them on as U+FFFD.
+        {"stray continuation bytes",
+         windows || tree::wasm ? std::vector<std::string>{} : std::vector<std::string>{"x" + std::string(300, '\x80')},
          "x" + std::string(195, '\x80') + "..."},
     };
     for (const auto &g : given) {
@@ -530,14 +532,14 @@ TEST_F(Haslo, OutOfMemoryPrintsNoReportAndFails)
 }
 
 // Where size_t is 32 bits, a file can pass what a string holds: libstdc++
-// there holds a text of at most 2^31 - 1 bytes, and a longer one is told as
+// there holds a text of at most 2^31 - 2 bytes, and a longer one is told as
 // running out of memory. A word that never enters the text may be of any
 // length, since none is kept.
 TEST_F(Haslo, OnlyATextLongerThanAStringHoldsIsOutOfMemory)
 {
     if (!tree::narrow)
         GTEST_SKIP() << "only where size_t is 32 bits can a file hold more than a string";
-    const std::uintmax_t text = (std::uintmax_t{1} << 31) - 1, word = std::uintmax_t{5} << 29;
+    const std::uintmax_t text = (std::uintmax_t{1} << 31) - 2, word = std::uintmax_t{5} << 29;
     const struct {
         const char *what;
         std::vector<std::pair<std::string, std::uintmax_t>> parts;
