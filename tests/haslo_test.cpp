@@ -298,7 +298,7 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
         {"an empty argument", {""}, "''"},
         {"one argument with a space, and two without", {"a b", "a", "b"}, "'a b' a b"},
         {"a quote", {"it's", "'a b'"}, R"('it'\''s' ''\''a b'\''')"},
-        {"control characters and a backslash", {"a\nb", "c\\d\x1b[0m", "\t\x7f"}, R"('a\x0ab' c\\d\x1b[0m '\x09\x7f')"},
+        {"control characters and a backslash", {"a\nb", "c\\d\x1b[0m", "\t\x7f", "\x1f"}, R"('a\x0ab' c\\d\x1b[0m '\x09\x7f' \x1f)"},
         // Windows hands a program its arguments in its code page, not as bytes.
         {"a space, and letters past ASCII",
          windows ? std::vector<std::string>{"my file.txt"} : std::vector<std::string>{"my file.txt", "\xc5\xbb\xc3\xb3\xc5\x82w"},
@@ -342,6 +342,10 @@ TEST_F(Haslo, ALongListIsCutBetweenWholePieces)
         {"a control", "\x1b", {"\\x1b"}},
         {"a letter past ASCII", windows ? "" : "\xc5\xbc", {"\xc5\xbc"}},
         {"a format character", windows ? "" : "\u202e", {"\\xe2", "\\x80", "\\xae"}},
+        // Bytes that start no letter that is there whole are pieces of their own.
+        {"a lead byte before ASCII", windows ? "" : "\xc5" "a", {"\xc5", "a"}},
+        {"an overlong lead byte", windows ? "" : "\xc0\x80", {"\xc0", "\x80"}},
+        {"a lead byte past Unicode", windows ? "" : "\xf5\x80\x80\x80", {"\xf5", "\x80", "\x80", "\x80"}},
     };
     write("DOPISZ AB");
     for (const auto &p : pieces) {
