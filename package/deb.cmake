@@ -17,9 +17,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 # CPack puts the summary before this, as the first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "haslo starts from an empty text and applies the first 2000 instructions of
 its instruction file, each a command word and an argument word: DOPISZ
-appends the word, ZMIEN replaces the last character by it, USUN removes the
-last character, and PRZESUN moves the first occurrence of the word's first
-character on to the next character code. It then prints the final text's
+appends the word, ZMIEN replaces the last character by it (on an empty
+text, appends it), USUN removes the last character, and PRZESUN moves the
+first occurrence of the word's first character on to the next character
+code. It then prints the final text's
 length and the text itself. The text is bytes, so any file replays.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The architecture haslo is built for, which may not be this machine's, by
