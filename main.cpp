@@ -830,6 +830,8 @@ try {
     else if (tekstowy && otwarty && koniec)
         ctrl_z();
 
+    // A write that fails without an errno of its own must not be told by
+    // the errno of an earlier call.
     errno = 0;
     std::cout << "1.\t" << haslo.size() << "\n4.\t";
     for (std::string_view reszta = haslo; std::cout && !reszta.empty(); reszta.remove_prefix(std::min(kes, reszta.size())))

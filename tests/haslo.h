@@ -49,7 +49,8 @@ const std::string newline = windows ? "\r\n" : "\n";
 
 // The shims that can be preloaded into haslo; none when it is linked
 // statically or run on an emulator.
-const fs::path read_fails = tree::read_fails, new_fails = tree::new_fails, writes_seen = tree::writes_seen;
+const fs::path read_fails = tree::read_fails, new_fails = tree::new_fails, output_fails = tree::output_fails,
+               writes_seen = tree::writes_seen;
 const char *const unpreloadable = "nothing can be preloaded into a haslo linked statically or run on an emulator";
 
 // The instruction file as haslo names it, relative to where it runs, with

@@ -403,6 +403,17 @@ TEST_F(Haslo, ReportThatCannotBeWrittenFails)
     }
 }
 
+// A write that fails without the system naming a reason is told as such,
+// never as "Success".
+TEST_F(Haslo, AWriteThatFailsWithoutAReasonSaysSo)
+{
+    if (output_fails.empty())
+        GTEST_SKIP() << unpreloadable;
+    write("DOPISZ AB");
+    EXPECT_EQ(run({.preload = {output_fails}}),
+              (Outcome{"", told("standard output", "the write failed, and the system gave no reason"), 1}));
+}
+
 // A report of 2 GiB or more is written whole, with nothing told: Windows' C
 // runtime fails one write that large after making it. The text is a hole of
 // NUL bytes, read through a FIFO, so that it costs no disk.
