@@ -1,17 +1,29 @@
-// The page on one file, opened from disk in each engine: from choosing the
-// file to the end of the run, the median of RUNS runs, in milliseconds; and
-// in Chromium, the peak resident memory of the page's renderer (where its
-// worker runs) on one run, in KiB, with haslo reading the file through the
-// worker and with the page reading it whole and handing it over.
-//   node bench/page.mjs FILE RUNS ENGINE...
-// prints a line for each engine, "ENGINE MS", and then
-// "memory WORKER-KIB HANDED-KIB".
+// The page, opened from disk in each engine, on one file.
+//   node bench/page.mjs long FILE RUNS ENGINE...
+// times it from choosing the file to the end of the run, the median of RUNS
+// runs, and prints a line for each engine, "ENGINE MS"; then, in Chromium,
+// the peak resident memory of the page's renderer (where its worker runs) on
+// one run, in KiB, with haslo reading the file through the worker and with
+// the page reading it whole and handing it over: "memory WORKER-KIB
+// HANDED-KIB".
+//   node bench/page.mjs typical FILE RUNS ENGINE...
+// times the page and the least a page can do (least.html beside this),
+// each opened anew for every run, inside the page: from its start to its
+// worker being ready, and from the chooser's change event to its done
+// state; and prints for each engine the medians of RUNS runs, in ms:
+// "ENGINE PAGE-RUN LEAST-RUN PAGE-LOAD LEAST-LOAD".
 
 import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { addresses, chosen, replay, start, withoutFileReading } from '../web/tests/harness.js';
 
-const [file, runs, ...engines] = process.argv.slice(2);
+const [mode, file, runs, ...engines] = process.argv.slice(2);
 const page = addresses('disk').page;
+const least = pathToFileURL(join(dirname(fileURLToPath(import.meta.url)), 'least.html')).href;
+
+// The median of some numbers.
+const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // A run of the page on the file, which must succeed.
 async function run(tab) {
@@ -19,6 +31,42 @@ async function run(tab) {
   if (r.status !== 0)
     throw new Error('haslo ended with status ' + r.status + ': ' + r.stderr);
   return r.ms;
+}
+
+// One page opened anew, as timed inside it: [its run on the file, its load
+// to ready], in ms. The page notes when haslo was first ready
+// (window.hasloReady), the least page when its worker first answered.
+async function timed(tab, url) {
+  await tab.goto(url);
+  await tab.until(() => (window.hasloReady ?? window.leastReady) !== undefined, 120000);
+  await tab.eval(() => {
+    document.addEventListener('change', () => { window.benchChosen = performance.now(); }, { capture: true });
+    new MutationObserver(() => {
+      if (document.body.dataset.state === 'done')
+        window.benchDone ??= performance.now();
+    }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+  });
+  await chosen(tab, file, 'done');
+  return tab.eval(() => [window.benchDone - window.benchChosen, window.hasloReady ?? window.leastReady]);
+}
+
+if (mode === 'typical') {
+  for (const engine of engines) {
+    const browser = await start(engine);
+    try {
+      const times = { page: [[], []], least: [[], []] };
+      for (let i = 0; i < Number(runs); i++)
+        for (const [name, url] of [['page', page], ['least', least]]) {
+          const [ms, load] = await timed(browser.tab, url);
+          times[name][0].push(ms);
+          times[name][1].push(load);
+        }
+      console.log(engine, median(times.page[0]), median(times.least[0]), median(times.page[1]), median(times.least[1]));
+    } finally {
+      await browser.end();
+    }
+  }
+  process.exit(0);
 }
 
 for (const engine of engines) {
@@ -29,8 +77,7 @@ for (const engine of engines) {
       await browser.tab.goto(page);
       times.push(await run(browser.tab));
     }
-    times.sort((a, b) => a - b);
-    console.log(engine, times[Math.floor(times.length / 2)]);
+    console.log(engine, median(times));
   } finally {
     await browser.end();
   }

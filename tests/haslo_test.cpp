@@ -333,6 +333,7 @@ TEST_F(Haslo, ArgumentsAreIgnoredAndSaidToBe)
 // they fall around the cut: it keeps as many as fit in 196 bytes, then "...".
 TEST_F(Haslo, ALongListIsCutBetweenWholePieces)
 {
+    const bool stray = !windows && !tree::wasm;
     const struct {
         const char *what;
         std::string given;
@@ -342,10 +343,11 @@ TEST_F(Haslo, ALongListIsCutBetweenWholePieces)
         {"a control", "\x1b", {"\\x1b"}},
         {"a letter past ASCII", windows ? "" : "\xc5\xbc", {"\xc5\xbc"}},
         {"a format character", windows ? "" : "\u202e", {"\\xe2", "\\x80", "\\xae"}},
-        // Bytes that start no letter that is there whole are pieces of their own.
-        {"a lead byte before ASCII", windows ? "" : "\xc5" "a", {"\xc5", "a"}},
-        {"an overlong lead byte", windows ? "" : "\xc0\x80", {"\xc0", "\x80"}},
-        {"a lead byte past Unicode", windows ? "" : "\xf5\x80\x80\x80", {"\xf5", "\x80", "\x80", "\x80"}},
+        // Bytes that start no letter that is there whole are pieces of their
+        // own (Node.js hands them on as U+FFFD).
+        {"a lead byte before ASCII", stray ? "\xc5" "a" : "", {"\xc5", "a"}},
+        {"an overlong lead byte", stray ? "\xc0\x80" : "", {"\xc0", "\x80"}},
+        {"a lead byte past Unicode", stray ? "\xf5\x80\x80\x80" : "", {"\xf5", "\x80", "\x80", "\x80"}},
     };
     write("DOPISZ AB");
     for (const auto &p : pieces) {
@@ -425,6 +427,8 @@ TEST_F(Haslo, AReportOf2GiBIsWrittenWhole)
         GTEST_SKIP() << "WebAssembly's memory holds no text of 2 GiB";
     if (emulated && !windows)
         GTEST_SKIP() << "a processor's emulator takes minutes over 2 GiB";
+    if (tree::sanitized || tree::ubsan)
+        GTEST_SKIP() << "the sanitizers take minutes over 2 GiB, and what this holds is the C library's write";
     const std::uintmax_t size = (std::uintmax_t{1} << 31) + 93;
     const std::string head = "1.\t" + std::to_string(size) + newline + "4.\t";
     write({{"DOPISZ ", size}});

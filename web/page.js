@@ -1,9 +1,13 @@
 // The page: takes an instruction file (chosen, dropped, or the example), runs
-// haslo on it in a fresh worker, and shows what haslo wrote and returned, in
-// English or Polish. The page is one file (see pack.mjs), which carries
+// haslo on it in a worker made ready before the file was chosen, and shows
+// what haslo wrote and returned, in English or Polish. The page is one file
+// (see pack.mjs), which carries
 // haslo and its worker. For tests, document.body.dataset.state is "running"
 // during a run and "done" once it has ended, and window.hasloLast holds
-// exactly what haslo wrote and returned: { stdout, stderr, status }.
+// exactly what haslo wrote and returned: { stdout, stderr, status };
+// document.body.dataset.haslo is "ready" while a worker with haslo started
+// waits for the next run, and window.hasloReady is when the first one was,
+// in ms from the page's start.
 'use strict';
 
 const $ = (id) => document.getElementById(id);
@@ -666,13 +670,15 @@ function progress(read, size) {
   $('progress-label').textContent = say('progress', read, size);
 }
 
-// Ends the run going on, if one is; nothing it would say is shown.
+// Ends the run going on, if one is; nothing it would say is shown. The
+// next run's worker is made ready.
 function stop() {
   current?.terminate();
   current = null;
   clearTimeout(later);
   for (const id of ['cancel', 'progress', 'progress-label'])
     $(id).hidden = true;
+  ready();
 }
 
 // haslo's worker, whose script the page carries (see worker.js), started
@@ -682,6 +688,63 @@ const workerScript = URL.createObjectURL(new Blob([$('haslo-worker').textContent
 
 // haslo's WebAssembly, which the page carries as base64.
 const wasm = () => Uint8Array.from(atob($('haslo-wasm').textContent.trim()), (c) => c.charCodeAt(0));
+
+// haslo's WebAssembly compiled, once for the page: each run's worker gets
+// the module and makes its own instance of it.
+const compiled = new Promise((done) => done(WebAssembly.compile(wasm())));
+
+// A worker with haslo started in it, or starting, before a run needs it:
+// what it says before a run takes it waits for that run, but that it is
+// ready, which the page notes (document.body.dataset.haslo). Where the
+// module cannot be compiled, or sent, it is sent haslo's bytes, and fails,
+// as it would, where haslo cannot start.
+function fresh() {
+  const worker = new Worker(workerScript), early = [];
+  let on = (m) => early.push(m);
+  worker.onmessage = (event) => {
+    if (!event.data.ready) {
+      on(event.data);
+      return;
+    }
+    if (worker === spare)
+      document.body.dataset.haslo = 'ready';
+    window.hasloReady ??= performance.now();
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    on({ failed: event.message || 'its worker stopped', name: outOfMemory(event) ? 'RangeError' : undefined });
+  };
+  worker.onmessageerror = () => on({ failed: 'its worker sent what could not be read' });
+  worker.answer = (to) => {
+    on = to;
+    early.splice(0).forEach(to);
+  };
+  const bytes = () => worker.postMessage({ wasm: wasm() });
+  compiled.then((module) => {
+    try {
+      worker.postMessage({ module });
+    } catch {
+      bytes();
+    }
+  }, bytes);
+  return worker;
+}
+
+// The worker the next run takes, ready before it is needed.
+let spare = null;
+
+// Makes the next run's worker ready, where none is.
+function ready() {
+  spare ??= fresh();
+}
+
+// The ready worker, for a run; a new one where none is.
+function take() {
+  const worker = spare ?? fresh();
+  spare = null;
+  delete document.body.dataset.haslo;
+  return worker;
+}
 
 // How much of the file is handed over first where the worker can read none;
 // then, each time haslo read to the end of what it was handed, twice as
@@ -712,35 +775,25 @@ function failed(key, why) {
   ended(() => say(key), true);
 }
 
-// Starts haslo's worker on the file and answers it: where the worker can
+// Gives the ready worker the file and answers it: where the worker can
 // read no file, it is handed the file's first part bytes, and handing is
 // told of them first. on tells of each answer, and of a failure in the
 // browser as { failed, name }. Gives the worker; throws where none could
-// start, or where haslo could not be sent to it (loading is then set).
+// start. The file follows haslo, whichever of the two the worker is sent.
 function begin(file, part, on) {
-  const worker = new Worker(workerScript);
-  worker.onmessage = (event) => {
-    if (!event.data.wants) {
-      on(event.data);
+  const worker = take();
+  worker.answer((m) => {
+    if (!m.wants) {
+      on(m);
       return;
     }
     const size = Math.min(part, file.size);
     on({ handing: size });
     file.slice(0, size).arrayBuffer().then((bytes) => worker.postMessage({ bytes, size: file.size }, [bytes]),
       (e) => on({ failed: e.message, name: e.name }));
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    on({ failed: event.message || 'its worker stopped', name: outOfMemory(event) ? 'RangeError' : undefined });
-  };
-  worker.onmessageerror = () => on({ failed: 'its worker sent what could not be read' });
-  try {
-    worker.postMessage({ wasm: wasm(), file });
-  } catch (e) {
-    worker.terminate();
-    e.loading = true;
-    throw e;
-  }
+  });
+  const send = () => worker.postMessage({ file });
+  compiled.then(send, send);
   return worker;
 }
 
@@ -796,7 +849,7 @@ function replay(file, part = firstPart, chosen = true) {
   try {
     worker = begin(file, part, answer);
   } catch (e) {
-    failed(e.loading ? 'unloaded' : 'broken', e.message);
+    failed('broken', e.message);
     return;
   }
   current = worker;
@@ -816,6 +869,7 @@ function report(file) {
       if (m.handing !== undefined || m.read !== undefined)
         return;
       worker.terminate();
+      ready();
       if (m.failed || m.more)
         fail(new Error(m.failed ?? 'haslo read past the file'));
       else
@@ -913,3 +967,4 @@ document.addEventListener('drop', (e) => {
   replay(e.dataTransfer.files[0]);
 });
 speak();
+ready();

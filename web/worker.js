@@ -1,6 +1,7 @@
 // One run of haslo, in a worker of its own. The page starts it from a Blob
 // of this script followed by emscripten's loader, which defines haslo(), and
-// sends it haslo's WebAssembly and the chosen file; it sends back exactly
+// sends it haslo's WebAssembly, compiled, before a file is chosen, then the
+// chosen file; it sends back that haslo is ready, then exactly
 // what haslo wrote to its two streams and its exit status, or why the run
 // failed in the browser, and on the way, now and then, how far haslo has
 // read. The file is mounted where haslo looks for it, two
@@ -79,72 +80,144 @@ function readAhead(file) {
   };
 }
 
-// Runs haslo on the instruction file, which is either a File to mount or
-// the bytes of one; loading tells whether haslo itself failed to start.
-function run(wasm, input) {
-  const out = sink(), err = sink();
-  let started = false;
-  const failed = (why) => self.postMessage({ failed: String((why && why.message) || why), name: why && why.name, loading: !started });
-  let short = false;
-  haslo({
-    wasmBinary: wasm,
-    // What fails here would otherwise be lost in the loader's promises, and
-    // the page would wait for ever.
-    onRuntimeInitialized() {
-      started = true;
-      try {
-        const FS = this.FS;
-        FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
-        FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: err.write });
-        const home = '/run/excel/tavrok/Dane_2105';
-        for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', home])
-          FS.mkdir(dir);
-        if (input.file) {
-          FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
-          const node = FS.lookupPath(home + '/instrukcje.txt').node;
-          node.stream_ops = Object.assign({}, node.stream_ops, { read: readAhead(input.file) });
-        } else {
-          FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
-          const node = FS.lookupPath(home + '/instrukcje.txt').node, read = node.stream_ops.read;
-          const handed = input.bytes.byteLength;
-          node.stream_ops = Object.assign({}, node.stream_ops, {
-            read(stream, buffer, offset, length, position) {
-              short ||= position + length > handed && handed < input.size;
-              const n = read(stream, buffer, offset, length, position);
-              reached(position + n);
-              return n;
-            },
-          });
-        }
-        FS.chdir('/run/a/b');
-        this.callMain([]);
-      } catch (e) {
-        if (!e || e.name !== 'ExitStatus')
-          failed(e);
-      }
-    },
-    onExit(status) {
-      if (short) {
-        self.postMessage({ more: true });
-        return;
-      }
-      const stdout = out.taken(), stderr = err.taken();
-      self.postMessage({ stdout, stderr, status }, [stdout.buffer, stderr.buffer]);
-    },
-    onAbort: failed,
-  }).then(null, failed);
+// This worker's one run: where haslo writes its two streams, whether it got
+// as far as its runtime, whether it read to the end of the bytes it was
+// handed while the file holds more, what it runs on once the page says, and
+// a failure that came before that, which waits for it.
+const out = sink(), err = sink();
+let started = false, short = false, input = null, early = null;
+
+// Tells the page why the run failed in the browser; loading tells whether
+// haslo itself failed to start. Before the page has given a file, it waits.
+function failed(why) {
+  const told = { failed: String((why && why.message) || why), name: why && why.name, loading: !started };
+  if (input)
+    self.postMessage(told);
+  else
+    early ??= told;
 }
 
-// The page's first message brings haslo and the file; a second, if this
-// worker asked for it, the file's bytes.
-let wasm = null;
-self.onmessage = (event) => {
-  if (event.data.bytes)
-    run(wasm, { bytes: event.data.bytes, size: event.data.size });
-  else if (canRead())
-    run(event.data.wasm, { file: event.data.file });
-  else {
-    wasm = event.data.wasm;
-    self.postMessage({ wants: 'bytes' });
+// How haslo is made from its module, compiled once by the page, or from its
+// bytes, where the page could not send a module.
+function from(given) {
+  return given.module ? {
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(given.module, imports).then((instance) => receive(instance, given.module), failed);
+      return {};
+    },
+  } : { wasmBinary: given.wasm };
+}
+
+// A file of every command, which haslo replays once, in an instance of its
+// own whose report is thrown away, before the run's is made: an engine
+// compiles each WebAssembly function only when it is first called, so the
+// run then finds haslo's code compiled.
+const rehearsal = 'DOPISZ AB ZMIEN C PRZESUN A USUN x NIC y DOPISZ ' + 'w'.repeat(100);
+
+// Replays the rehearsal; gives when it is over.
+function rehearse(given) {
+  return new Promise((over) => {
+    haslo(Object.assign(from(given), {
+      onRuntimeInitialized() {
+        try {
+          const FS = this.FS, quiet = { write: (stream, buffer, offset, n) => n };
+          FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, quiet);
+          FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, quiet);
+          FS.mkdirTree('/run/a/b');
+          FS.mkdirTree('/run/excel/tavrok/Dane_2105');
+          FS.writeFile('/run/excel/tavrok/Dane_2105/instrukcje.txt', rehearsal);
+          FS.chdir('/run/a/b');
+          this.callMain([]);
+        } catch (e) {
+          if (!e || e.name !== 'ExitStatus')
+            failed(e);
+        }
+      },
+      onExit: over,
+      onAbort: failed,
+    })).then(null, failed);
+  });
+}
+
+// Starts haslo, after its rehearsal, up to the point where it would run: the
+// runtime, its memory and its file system ready. Gives that runtime.
+function load(given) {
+  return rehearse(given).then(() => new Promise((ready) => {
+    haslo(Object.assign(from(given), {
+      // What fails here would otherwise be lost in the loader's promises, and
+      // the page would wait for ever.
+      onRuntimeInitialized() {
+        started = true;
+        ready(this);
+        self.postMessage({ ready: true });
+      },
+      onExit(status) {
+        if (short) {
+          self.postMessage({ more: true });
+          return;
+        }
+        const stdout = out.taken(), stderr = err.taken();
+        self.postMessage({ stdout, stderr, status }, [stdout.buffer, stderr.buffer]);
+      },
+      onAbort: failed,
+    })).then(null, failed);
+  }));
+}
+
+// Runs haslo on the instruction file, which is either a File to mount or
+// the bytes of one, once its runtime is ready.
+function run(runtime, given) {
+  input = given;
+  if (early) {
+    self.postMessage(early);
+    return;
   }
+  runtime.then((M) => {
+    try {
+      const FS = M.FS;
+      FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
+      FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: err.write });
+      const home = '/run/excel/tavrok/Dane_2105';
+      for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', home])
+        FS.mkdir(dir);
+      if (input.file) {
+        FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
+        const node = FS.lookupPath(home + '/instrukcje.txt').node;
+        node.stream_ops = Object.assign({}, node.stream_ops, { read: readAhead(input.file) });
+      } else {
+        FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
+        const node = FS.lookupPath(home + '/instrukcje.txt').node, read = node.stream_ops.read;
+        const handed = input.bytes.byteLength;
+        node.stream_ops = Object.assign({}, node.stream_ops, {
+          read(stream, buffer, offset, length, position) {
+            short ||= position + length > handed && handed < input.size;
+            const n = read(stream, buffer, offset, length, position);
+            reached(position + n);
+            return n;
+          },
+        });
+      }
+      FS.chdir('/run/a/b');
+      M.callMain([]);
+    } catch (e) {
+      if (!e || e.name !== 'ExitStatus')
+        failed(e);
+    }
+  });
+}
+
+// The page's first message brings haslo, which starts at once, so that it is
+// ready before a file is chosen; the next, the file; and a third, if this
+// worker asked for it, the file's bytes.
+let runtime = null;
+self.onmessage = (event) => {
+  const m = event.data;
+  if (m.module || m.wasm)
+    runtime = load(m);
+  else if (m.bytes)
+    run(runtime, { bytes: m.bytes, size: m.size });
+  else if (canRead())
+    run(runtime, { file: m.file });
+  else
+    self.postMessage({ wants: 'bytes' });
 };

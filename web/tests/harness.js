@@ -41,12 +41,24 @@ export const where = {
 // The engines to test in, all three unless HASLO_ENGINES names some.
 export const engines = (env.HASLO_ENGINES ?? 'chromium,firefox,webkit').split(',');
 
-// Serves the page on this machine's loopback, at / as it ships and at
-// /capped with the haslo whose memory is capped at 32 MiB; asked lists
-// every path asked for.
+// The page as a download cut short might carry it: its WebAssembly broken,
+// the rest whole. Written once, beside the other scratch files.
+let brokenPath = null;
+function broken() {
+  if (!brokenPath) {
+    brokenPath = join(mkdtempSync(join(tmpdir(), 'haslo-broken-')), 'haslo-broken.html');
+    writeFileSync(brokenPath, readFileSync(where.page, 'utf8').replace(/(<script type="application\/wasm" id="haslo-wasm">)[^<]*/,
+      (_, tag) => tag + Buffer.from('not WebAssembly').toString('base64')));
+  }
+  return brokenPath;
+}
+
+// Serves the page on this machine's loopback, at / as it ships, at /capped
+// with the haslo whose memory is capped at 32 MiB, and at /broken with its
+// WebAssembly broken; asked lists every path asked for.
 export async function serve() {
   const asked = [];
-  const pages = { '/': where.page, '/capped': where.capped };
+  const pages = { '/': where.page, '/capped': where.capped, '/broken': broken() };
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
     asked.push(path);
@@ -62,12 +74,12 @@ export async function serve() {
   return { server, origin, asked };
 }
 
-// The two ways a user opens the page, as the addresses of the page and of
-// its capped twin.
+// The two ways a user opens the page, as the addresses of the page, of its
+// capped twin and of its broken one.
 export function addresses(how, origin) {
   return how === 'disk'
-    ? { page: pathToFileURL(where.page).href, capped: pathToFileURL(where.capped).href }
-    : { page: origin + '/', capped: origin + '/capped' };
+    ? { page: pathToFileURL(where.page).href, capped: pathToFileURL(where.capped).href, broken: pathToFileURL(broken()).href }
+    : { page: origin + '/', capped: origin + '/capped', broken: origin + '/broken' };
 }
 
 // What promise gives, or a failure naming what did not answer within a
@@ -211,8 +223,9 @@ export function start(engine) {
 
 // Has the page's workers read no file, as WebKit's cannot on a page opened
 // from disk, so that the page hands haslo the file's bytes: each worker the
-// page starts runs its own script after taking FileReaderSync away. Run in
-// the page.
+// page starts runs its own script after taking FileReaderSync away, and the
+// worker it made ready as it opened is made anew so (spare and ready() are
+// page.js's). Run in the page.
 export function withoutFileReading() {
   const Started = Worker;
   const script = document.getElementById('haslo-worker').textContent;
@@ -221,6 +234,9 @@ export function withoutFileReading() {
       super(URL.createObjectURL(new Blob(['self.FileReaderSync = undefined;\n' + script])), options);
     }
   };
+  spare?.terminate();
+  spare = null;
+  ready();
 }
 
 // Chooses the file at path in the page's first file input, and waits until

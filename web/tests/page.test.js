@@ -342,12 +342,46 @@ for (const engine of engines) describe(engine, () => {
       try {
         // The page as a download cut short might carry it: the WebAssembly
         // broken, the rest whole.
-        await tab.eval(() => { document.getElementById('haslo-wasm').textContent = btoa('not WebAssembly'); });
+        await tab.goto(at.broken);
         await assert.rejects(both(Buffer.from('DOPISZ A')), /the run failed in the browser/);
         assert.match(await shown('status'), /^haslo could not be loaded: reload the page/);
         assert.doesNotMatch(await shown('status'), /choose it again/);
         assert.notEqual(await shown('why-text'), '');
       } finally {
+        await tab.goto(at.page);
+      }
+    });
+
+    // haslo is started in a worker before a file is chosen, and in a new one
+    // once a run has ended or been cancelled, so that the next run finds it
+    // ready; a run that finds none ready waits for one, and gives the same
+    // report.
+    check('haslo is ready before a file is chosen, again after each run and after Cancel, and waited for where it is not', limit, async () => {
+      const ready = (why) => tab.until(() => document.body.dataset.haslo === 'ready', 60000).catch((e) => {
+        throw new Error(`haslo was not made ready ${why}: ${e.message}`);
+      });
+      const tree = scratch(Buffer.from('DOPISZ AB ZMIEN C PRZESUN A'));
+      try {
+        await tab.goto(at.page);
+        await ready('as the page opened');
+        same(await replay(tab, tree.file), native(tree));
+        await ready('after a run');
+        await hold();
+        await chosen(tab, tree.file, 'running');
+        assert.equal(await tab.eval(() => document.body.dataset.haslo ?? null), null, 'the run took the ready worker');
+        await tab.click('#cancel');
+        await letGo();
+        await ready('after Cancel');
+        // The page's own ready worker (spare, page.js's) gone, as if it had
+        // not started yet.
+        await tab.eval(() => {
+          spare.terminate();
+          spare = null;
+        });
+        same(await replay(tab, tree.file), native(tree));
+        await ready('after a run that found none ready');
+      } finally {
+        tree.remove();
         await tab.goto(at.page);
       }
     });
@@ -817,7 +851,7 @@ for (const engine of engines) describe(engine, () => {
       assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]+=' 'wasm-unsafe-eval'; worker-src blob:; /);
       assert.doesNotMatch(policy, /https?:|\*|'self'|unsafe-inline|'unsafe-eval'/);
       if (how === 'served')
-        assert.deepEqual(asked.filter((p) => p !== '/' && p !== '/capped'), [], 'nothing else was asked of the server');
+        assert.deepEqual(asked.filter((p) => !['/', '/capped', '/broken'].includes(p)), [], 'nothing else was asked of the server');
     });
 
     // The page's worker, started from a Blob as the page starts it, runs
