@@ -1,7 +1,8 @@
 // The page, opened from disk in each engine, on one file.
 //   node bench/page.mjs long FILE RUNS ENGINE...
-// times it from choosing the file to the end of the run, the median of RUNS
-// runs, and prints a line for each engine, "ENGINE MS"; then, in Chromium,
+// times it inside the page, opened anew for each run, from the chooser's
+// change event to its done state, the median of RUNS runs, and prints a
+// line for each engine, "ENGINE MS"; then, in Chromium,
 // the peak resident memory of the page's renderer (where its worker runs) on
 // one run, in KiB, with haslo reading the file through the worker and with
 // the page reading it whole and handing it over: "memory WORKER-KIB
@@ -16,7 +17,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { addresses, chosen, replay, start, withoutFileReading } from '../web/tests/harness.js';
+import { addresses, chosen, start, withoutFileReading } from '../web/tests/harness.js';
 
 const [mode, file, runs, ...engines] = process.argv.slice(2);
 const page = addresses('disk').page;
@@ -25,13 +26,6 @@ const least = pathToFileURL(join(dirname(fileURLToPath(import.meta.url)), 'least
 // The median of some numbers.
 const median = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// A run of the page on the file, which must succeed.
-async function run(tab) {
-  const r = await replay(tab, file);
-  if (r.status !== 0)
-    throw new Error('haslo ended with status ' + r.status + ': ' + r.stderr);
-  return r.ms;
-}
 
 // One page opened anew, as timed inside it: [its run on the file, its load
 // to ready], in ms. The page notes when haslo was first ready
@@ -47,6 +41,8 @@ async function timed(tab, url) {
     }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
   });
   await chosen(tab, file, 'done');
+  if (url === page && await tab.eval(() => window.hasloLast?.status) !== 0)
+    throw new Error('the run failed: ' + await tab.eval(() => document.getElementById('status').textContent));
   return tab.eval(() => [window.benchDone - window.benchChosen, window.hasloReady ?? window.leastReady]);
 }
 
@@ -73,10 +69,8 @@ for (const engine of engines) {
   const browser = await start(engine);
   try {
     const times = [];
-    for (let i = 0; i < Number(runs); i++) {
-      await browser.tab.goto(page);
-      times.push(await run(browser.tab));
-    }
+    for (let i = 0; i < Number(runs); i++)
+      times.push((await timed(browser.tab, page))[0]);
     console.log(engine, median(times));
   } finally {
     await browser.end();

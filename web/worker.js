@@ -57,21 +57,41 @@ function reached(position) {
   }
 }
 
-// A read of the chosen file that takes it from the browser in blocks of
-// 8 MiB, however little haslo asks for at once: each read of a File costs a
-// worker far more than its bytes (in Chromium, 1 MiB reads took half the
-// time of a run of 100 MB), and haslo reads 1 MiB at a time. A read is
-// given what the block holds of it, as a read may be, and the next asks
-// again.
-function readAhead(file) {
+// How much of the file is read ahead, and how: in blocks of 32 MiB, and the
+// first of them, up to 128 MiB, all at once and side by side, before haslo
+// starts. Each read of a File costs a worker far more than its bytes (in
+// Chromium, 1 MiB reads took half the time of a run of 100 MB), and haslo
+// reads 1 MiB at a time. On 100 MB of long words, a run in Chromium took
+// 340 ms in blocks of 8 MiB read one after another, 385 in blocks of 32,
+// and 250 so; in Firefox 240 to 250 in each. The peak memory of Chromium's
+// renderer was 426 MiB in each: the first blocks are let go as haslo reads
+// past them, before its report is made.
+const blockSize = 32 << 20;
+const readFirst = 128 << 20;
+
+// The file's first blocks, read side by side; gives them, in order.
+function readBlocks(file) {
+  const reads = [];
+  for (let at = 0; at < Math.min(file.size, readFirst); at += blockSize)
+    reads.push(file.slice(at, at + blockSize).arrayBuffer().then((b) => new Uint8Array(b)));
+  return Promise.all(reads);
+}
+
+// A read of the chosen file from its blocks: those read first, then each
+// read from the browser as haslo comes to it. A read is given what its
+// block holds of it, as a read may be, and the next asks again; a block is
+// let go once haslo has read past it, as it never reads back.
+function readAhead(file, first) {
   const reader = new FileReaderSync();
   let start = 0, block = new Uint8Array(0);
   return (stream, buffer, offset, length, position) => {
     if (position >= file.size)
       return 0;
     if (position < start || position >= start + block.length) {
-      start = position;
-      block = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + Math.max(length, 8 << 20))));
+      const k = Math.floor(position / blockSize);
+      start = k * blockSize;
+      block = first[k] ?? new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + blockSize)));
+      first[k] = undefined;
     }
     const n = Math.min(length, start + block.length - position);
     buffer.set(block.subarray(position - start, position - start + n), offset);
@@ -172,7 +192,7 @@ function run(runtime, given) {
     self.postMessage(early);
     return;
   }
-  runtime.then((M) => {
+  Promise.all([runtime, input.file ? readBlocks(input.file) : null]).then(([M, first]) => {
     try {
       const FS = M.FS;
       FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
@@ -183,7 +203,7 @@ function run(runtime, given) {
       if (input.file) {
         FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
         const node = FS.lookupPath(home + '/instrukcje.txt').node;
-        node.stream_ops = Object.assign({}, node.stream_ops, { read: readAhead(input.file) });
+        node.stream_ops = Object.assign({}, node.stream_ops, { read: readAhead(input.file, first) });
       } else {
         FS.writeFile(home + '/instrukcje.txt', new Uint8Array(input.bytes), { canOwn: true });
         const node = FS.lookupPath(home + '/instrukcje.txt').node, read = node.stream_ops.read;
@@ -203,7 +223,7 @@ function run(runtime, given) {
       if (!e || e.name !== 'ExitStatus')
         failed(e);
     }
-  });
+  }, failed);
 }
 
 // The page's first message brings haslo, which starts at once, so that it is

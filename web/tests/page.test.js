@@ -5,7 +5,7 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, statSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
+import { closeSync, openSync, readFileSync, statSync, truncateSync, utimesSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { addresses, chosen, engines, native, replay, scratch, serve, start, withoutFileReading } from './harness.js';
 
@@ -649,6 +649,28 @@ for (const engine of engines) describe(engine, () => {
       } finally {
         next.remove();
         await tab.goto(at.page);
+      }
+    });
+
+    // The worker reads the file in blocks of 32 MiB, those of its first
+    // 128 MiB side by side before haslo starts and the rest as haslo comes
+    // to them: a word across each kind of edge between blocks is read whole.
+    // The file is 160 MiB of holes, which cost no disk: each reads as a word
+    // of NUL bytes, the argument of a NIC, between four words appended.
+    check('words across the edges of the blocks the worker reads give the same report', limit, async () => {
+      const block = 32 << 20, tree = scratch(Buffer.alloc(0));
+      try {
+        truncateSync(tree.file, 5 * block + 100);
+        const fd = openSync(tree.file, 'r+');
+        writeSync(fd, 'NIC ', 0);
+        for (const [at, word] of [[block, 'XY'], [4 * block, 'PQ'], [5 * block, 'RS'], [5 * block + 50, 'Z']])
+          writeSync(fd, ` DOPISZ ${word} NIC `, at - 9);
+        closeSync(fd);
+        const web = await replay(tab, tree.file);
+        same(web, native(tree));
+        assert.equal(web.stdout.toString(), '1.\t7\n4.\tXYPQRSZ');
+      } finally {
+        tree.remove();
       }
     });
 
