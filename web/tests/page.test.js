@@ -671,6 +671,7 @@ for (const engine of engines) describe(engine, () => {
         assert.equal(web.stdout.toString(), '1.\t7\n4.\tXYPQRSZ');
       } finally {
         tree.remove();
+        await tab.goto(at.page);
       }
     });
 
