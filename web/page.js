@@ -481,10 +481,14 @@ function state(name, status, bad = false) {
 // Brings the status into view, at the top of the screen, where it is out of
 // view or so low that what follows it would be: on a phone's screen, and
 // on a small window, the chooser, the example and the commands fill it.
+// It is done as the next frame is laid out: measured at once, the page
+// would be laid out twice, which took a third of a short run.
 function inView() {
-  const r = $('status').getBoundingClientRect();
-  if (r.top < 0 || r.top > window.innerHeight / 2)
-    $('status').scrollIntoView({ block: 'start' });
+  requestAnimationFrame(() => {
+    const r = $('status').getBoundingClientRect();
+    if (r.top < 0 || r.top > window.innerHeight / 2)
+      $('status').scrollIntoView({ block: 'start' });
+  });
 }
 
 // Says how a run ended, with the status in view.
@@ -715,18 +719,20 @@ function fresh() {
     on({ failed: event.message || 'its worker stopped', name: outOfMemory(event) ? 'RangeError' : undefined });
   };
   worker.onmessageerror = () => on({ failed: 'its worker sent what could not be read' });
+  // What was kept goes to the run once it has taken the worker.
   worker.answer = (to) => {
     on = to;
-    early.splice(0).forEach(to);
+    const kept = early.splice(0);
+    queueMicrotask(() => kept.forEach(to));
   };
   const bytes = () => worker.postMessage({ wasm: wasm() });
-  compiled.then((module) => {
+  worker.loaded = compiled.then((module) => {
     try {
       worker.postMessage({ module });
     } catch {
       bytes();
     }
-  }, bytes);
+  }, bytes).then(() => { worker.sent = true; });
   return worker;
 }
 
@@ -779,7 +785,8 @@ function failed(key, why) {
 // read no file, it is handed the file's first part bytes, and handing is
 // told of them first. on tells of each answer, and of a failure in the
 // browser as { failed, name }. Gives the worker; throws where none could
-// start. The file follows haslo, whichever of the two the worker is sent.
+// start. The file follows haslo, whichever of the two the worker is sent,
+// at once where haslo was sent already.
 function begin(file, part, on) {
   const worker = take();
   worker.answer((m) => {
@@ -793,7 +800,10 @@ function begin(file, part, on) {
       (e) => on({ failed: e.message, name: e.name }));
   });
   const send = () => worker.postMessage({ file });
-  compiled.then(send, send);
+  if (worker.sent)
+    send();
+  else
+    worker.loaded.then(send);
   return worker;
 }
 
@@ -806,23 +816,8 @@ function replay(file, part = firstPart, chosen = true) {
   if (!file)
     return;
   stop();
-  $('chosen').replaceChildren(...(chosen ? [isolated(file.name)] : []));
   const number = ++run.number;
-  state('running', () => say('running', isolated(file.name)));
-  $('result').hidden = true;
-  $('why').hidden = true;
-  $('copied').textContent = '';
-  shownRun = null;
-  window.hasloLast = undefined;
-  delete document.body.dataset.failed;
-  $('cancel').hidden = false;
-  inView();
-  let handed = null;
-  progress(0, file.size);
-  later = setTimeout(() => {
-    $('progress').hidden = false;
-    $('progress-label').hidden = false;
-  }, patience);
+  let handed = null, worker, broken = null;
   const answer = (m) => {
     if (worker !== current || number !== run.number)
       return;
@@ -845,11 +840,30 @@ function replay(file, part = firstPart, chosen = true) {
       show(m, file.name, handed && handed.bytes < handed.size ? handed : null);
     }
   };
-  let worker;
+  // The worker is given the file first, so that haslo runs while the page
+  // says so.
   try {
     worker = begin(file, part, answer);
   } catch (e) {
-    failed('broken', e.message);
+    broken = e;
+  }
+  $('chosen').replaceChildren(...(chosen ? [isolated(file.name)] : []));
+  state('running', () => say('running', isolated(file.name)));
+  $('result').hidden = true;
+  $('why').hidden = true;
+  $('copied').textContent = '';
+  shownRun = null;
+  window.hasloLast = undefined;
+  delete document.body.dataset.failed;
+  $('cancel').hidden = false;
+  inView();
+  progress(0, file.size);
+  later = setTimeout(() => {
+    $('progress').hidden = false;
+    $('progress-label').hidden = false;
+  }, patience);
+  if (broken) {
+    failed('broken', broken.message);
     return;
   }
   current = worker;

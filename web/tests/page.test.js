@@ -909,10 +909,11 @@ for (const engine of engines) describe(engine, () => {
     // MiniBrowser's window is 447 px wide at least, so WebKit is tried at
     // that width, and not at 180.
     check('on a phone\'s screen the end of a run is in view, and at 180 px nothing scrolls sideways', limit, async (t) => {
-      const inView = () => tab.eval(() => {
+      // The page scrolls in the frame after a run ends, as it lays it out.
+      const inView = () => tab.eval(() => new Promise((framed) => requestAnimationFrame(() => requestAnimationFrame(framed))).then(() => {
         const r = document.getElementById('status').getBoundingClientRect();
         return r.top > -1 && r.bottom < innerHeight + 1 && r.height > 0;
-      });
+      }));
       const fits = () => tab.eval(() => {
         const r = document.getElementById('language').getBoundingClientRect();
         return [document.documentElement.scrollWidth <= innerWidth, r.left >= 0 && r.right <= innerWidth];
