@@ -942,11 +942,14 @@ $('language').addEventListener('click', () => {
   kept?.setItem('haslo-language', language);
   speak();
 });
+// Cancel takes its button away, so focus goes to the words saying the run
+// was cancelled, where they are; the chooser no longer names the file.
 $('cancel').addEventListener('click', () => {
   stop();
   run.number++;
+  $('chosen').replaceChildren();
   ended(() => say('cancelled'));
-  $('file').focus();
+  $('status').focus({ preventScroll: true });
 });
 $('view').addEventListener('click', () => {
   shownRun.letters = !shownRun.letters;

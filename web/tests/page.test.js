@@ -435,7 +435,8 @@ for (const engine of engines) describe(engine, () => {
         await tab.click('#cancel');
         await tab.until(() => document.body.dataset.state === 'done', 10000);
         assert.equal(await shown('status'), 'The run was cancelled.');
-        assert.equal(await tab.eval(() => document.activeElement.id), 'file', 'focus goes back to the file control');
+        assert.equal(await tab.eval(() => document.activeElement.id), 'status', 'focus goes to the words saying so');
+        assert.equal(await shown('chosen'), '', 'the chooser names no file');
         await letGo();
         await pause(2 * alone + 1000);
         assert.equal(await lastOut(), null);
@@ -892,6 +893,8 @@ for (const engine of engines) describe(engine, () => {
     });
 
     check('the page works by keyboard alone, in the order it reads', limit, async () => {
+      // A page of its own, whose Tab starts from its top.
+      await tab.goto(at.page);
       await both(Buffer.from('DOPISZ AB'));
       await tab.eval(() => document.activeElement.blur());
       const order = [];
@@ -931,6 +934,17 @@ for (const engine of engines) describe(engine, () => {
         await tab.click('#try');
         await tab.until(() => document.body.dataset.state === 'done', 60000);
         assert.ok(await inView(), 'the status of the example\'s run is in view');
+        // A run held running, cancelled from where Cancel is.
+        const tree = scratch(sample);
+        try {
+          await hold();
+          await chosen(tab, tree.file, 'running');
+          await tab.click('#cancel');
+          await letGo();
+          assert.ok(await inView(), 'the status of a cancelled run is in view');
+        } finally {
+          tree.remove();
+        }
         if (engine === 'webkit')
           return;
         await tab.resize(180, 740);
