@@ -83,8 +83,7 @@ const char *const nazwa = sciezka;
 #endif
 
 // Whether plik is read in Windows' text mode, where a byte 0x1A (Ctrl-Z)
-// ends the file, and
-// a backslash separates a path's names.
+// ends the file, and a backslash separates a path's names.
 #ifdef _WIN32
 constexpr bool tekstowy = true;
 #else
@@ -834,8 +833,11 @@ try {
     // the errno of an earlier call.
     errno = 0;
     std::cout << "1.\t" << haslo.size() << "\n4.\t";
-    for (std::string_view reszta = haslo; std::cout && !reszta.empty(); reszta.remove_prefix(std::min(kes, reszta.size())))
-        std::cout.write(reszta.data(), static_cast<std::streamsize>(std::min(kes, reszta.size())));
+    for (std::string_view reszta = haslo; std::cout && !reszta.empty();) {
+        const std::size_t n = std::min(kes, reszta.size());
+        std::cout.write(reszta.data(), static_cast<std::streamsize>(n));
+        reszta.remove_prefix(n);
+    }
     std::cout.flush();
     if (!std::cout) {
         ostrzez("standard output", {errno ? std::strerror(errno) : "the write failed, and the system gave no reason"});

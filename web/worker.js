@@ -128,6 +128,20 @@ function from(given) {
   } : { wasmBinary: given.wasm };
 }
 
+// Where haslo finds its instruction file: two levels above the directory
+// it runs in, as at the fixed path it reads.
+const home = '/run/excel/tavrok/Dane_2105';
+
+// Readies one instance's file system: its two streams written by write and
+// warn, the directories made, and haslo in the one it runs in.
+function prepare(FS, write, warn) {
+  FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write });
+  FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: warn });
+  FS.mkdirTree('/run/a/b');
+  FS.mkdirTree(home);
+  FS.chdir('/run/a/b');
+}
+
 // A file of every command, which haslo replays once, in an instance of its
 // own whose report is thrown away, before the run's is made: an engine
 // compiles each WebAssembly function only when it is first called, so the
@@ -140,13 +154,9 @@ function rehearse(given) {
     haslo(Object.assign(from(given), {
       onRuntimeInitialized() {
         try {
-          const FS = this.FS, quiet = { write: (stream, buffer, offset, n) => n };
-          FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, quiet);
-          FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, quiet);
-          FS.mkdirTree('/run/a/b');
-          FS.mkdirTree('/run/excel/tavrok/Dane_2105');
-          FS.writeFile('/run/excel/tavrok/Dane_2105/instrukcje.txt', rehearsal);
-          FS.chdir('/run/a/b');
+          const quiet = (stream, buffer, offset, n) => n;
+          prepare(this.FS, quiet, quiet);
+          this.FS.writeFile(home + '/instrukcje.txt', rehearsal);
           this.callMain([]);
         } catch (e) {
           if (!e || e.name !== 'ExitStatus')
@@ -195,11 +205,7 @@ function run(runtime, given) {
   Promise.all([runtime, input.file ? readBlocks(input.file) : null]).then(([M, first]) => {
     try {
       const FS = M.FS;
-      FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
-      FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: err.write });
-      const home = '/run/excel/tavrok/Dane_2105';
-      for (const dir of ['/run', '/run/a', '/run/a/b', '/run/excel', '/run/excel/tavrok', home])
-        FS.mkdir(dir);
+      prepare(FS, out.write, err.write);
       if (input.file) {
         FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
         const node = FS.lookupPath(home + '/instrukcje.txt').node;
@@ -217,7 +223,6 @@ function run(runtime, given) {
           },
         });
       }
-      FS.chdir('/run/a/b');
       M.callMain([]);
     } catch (e) {
       if (!e || e.name !== 'ExitStatus')
