@@ -21,7 +21,7 @@ const words = {
   en: {
     language: 'Polski',
     intro: 'haslo replays a file of text-editing instructions (DOPISZ, ZMIEN, USUN, PRZESUN) and shows the text they leave.',
-    private: 'Your file never leaves this computer: the page reads it here and sends it nowhere.',
+    private: 'Your file never leaves this device: the page reads it here and sends it nowhere.',
     choose: 'Choose an instruction file, or drop one on the page',
     pick: 'Choose a file\u2026',
     example: 'An instruction file is words separated by spaces or line ends, read in pairs: a command and its argument. These seven instructions give the text BD.',
@@ -38,19 +38,21 @@ const words = {
     DOPISZ: 'appends the argument to the text',
     ZMIEN: 'replaces the text\u2019s last byte with the argument (on an empty text, appends it)',
     USUN: 'removes the text\u2019s last byte; the argument is read and not used',
-    PRZESUN: 'moves the first byte of the text that equals the argument\u2019s first byte one code on: A becomes B, and Z becomes A',
+    PRZESUN: 'the first byte of the text that equals the argument\u2019s first byte is advanced by one: A becomes B, and Z becomes A',
     'other-word': 'Any other word',
     other: 'is skipped, with its argument',
     idle: 'No file chosen yet.',
-    running: (name) => ['Replaying ', name, '\u2026'],
-    handing: (name) => ['Replaying ', name, '\u2026 This browser does not let haslo read files on a page opened from disk, so the page hands it the file\u2019s first part.'],
-    progress: (read, size) => 'haslo has read ' + grouped(read) + ' of ' + counted(size, { one: 'byte', other: 'bytes' }),
+    running: (name) => ['Running the instructions in ', name, '\u2026'],
+    handing: 'This browser does not let haslo read files on a page opened from disk, so the page hands it the file, a part at a time.',
+    progress: (read, size) => 'haslo has read ' + grouped(read) + ' of ' + grouped(size) + ' ' + (size === 1 ? 'byte' : 'bytes'),
     done: 'Done.',
     warned: 'Done, with a warning: see the notice below.',
     unread: 'haslo could not read the whole file: see the notice below. The report shows what it read.',
     memory: 'haslo ran out of memory: the text is too long for this browser. The program for your system, run in a console, can replay it.',
     failed: (n) => 'haslo ended with exit status ' + n + ': see the notice below.',
-    reread: 'The browser could not read the file: choose it again. It may have been changed or moved since it was chosen.',
+    reread: 'The browser could not read the file: choose it again. It may have been changed, moved or deleted since it was chosen, or be a folder.',
+    folder: 'That is a folder, not a file: choose a file.',
+    'no-commands': 'Done, but haslo found no command in the file: it carries out DOPISZ, ZMIEN, USUN and PRZESUN, each followed by its argument, and skips any other word.',
     unloaded: 'haslo could not be loaded: reload the page, or download it again.',
     'browser-memory': 'The browser ran out of memory for this file. The program for your system, run in a console, can replay it.',
     broken: 'The run failed in the browser: try again, or reload the page.',
@@ -64,16 +66,26 @@ const words = {
     text: 'Text',
     shown: (n, all) => 'The first ' + n + ' of ' + all + ' bytes are shown; save the report for all of it.',
     control: (first) => 'Control bytes, and the invisible characters that would turn the text round or hide in it, are shown by their code, as ' + first + '.',
-    cut: (first) => 'haslo works on bytes, and here USUN or ZMIEN cut a letter in half: its bytes are shown by their code, as ' + first + '.',
-    unknown: (first) => 'Bytes that are neither UTF-8 nor letters of an encoding the page knows are shown by their code, as ' + first + '.',
-    encoding: (name, first) => 'This text is not UTF-8: it reads as Polish in ' + name + (first ? ', and is shown here by its bytes\u2019 codes above ASCII, as ' + first : ', and is shown so') +
-      '. haslo copies bytes as they are, so the report is in that encoding too; ' +
-      'for one in UTF-8, save the instruction file as UTF-8 (in Notepad, the encoding \u201cUTF-8\u201d) and choose it again.',
-    'windows-1250': 'Windows-1250 (what Notepad calls ANSI on a Polish Windows)',
-    'iso-8859-2': 'ISO-8859-2',
-    both: 'Windows-1250 (ISO-8859-2 reads it the same)',
-    'show-codes': 'Show the bytes\u2019 codes',
-    'show-letters': 'Show the letters',
+    guessed: (language, name, how) => 'This text is not saved in UTF-8; it looks like ' + language + ' text in ' + name + ', and is ' + how + '.',
+    unguessed: (how) => 'This text is not UTF-8, and the page cannot tell its encoding: it is ' + how + '.',
+    'shown-so': 'shown so',
+    'shown-as': (name) => 'shown here as ' + name + ' reads it',
+    'shown-codes': (first) => 'shown here by its bytes\u2019 codes outside printable ASCII, as ' + first,
+    cut: (first) => 'haslo works on bytes, and here USUN or ZMIEN cut a letter in half: what is left of it is ' + first + '.',
+    stray: (first) => 'It holds bytes that are not UTF-8, as ' + first + ', and fits no language the page knows: the list above shows it as each of the encodings there reads it.',
+    'to-utf8': 'haslo copies bytes as they are, so the report is in that encoding too; to get a UTF-8 report, save the instruction file as UTF-8 (in Notepad, the encoding \u201cUTF-8\u201d) and choose it again.',
+    'language-polish': 'Polish',
+    'language-czech': 'Czech',
+    'language-western': 'French, German or Spanish',
+    'ansi-windows-1250': 'what Notepad calls ANSI on a Polish or Czech Windows',
+    'ansi-windows-1252': 'what Notepad calls ANSI on an English, French, German or Spanish Windows',
+    same: (names) => names.join(' and ') + (names.length > 1 ? ' read' : ' reads') + ' it the same',
+    'view-as': 'Show the text as',
+    'view-windows-1250': 'Windows-1250 (Central European)',
+    'view-iso-8859-2': 'ISO-8859-2 (Central European)',
+    'view-windows-1252': 'Windows-1252 (Western European)',
+    'view-codes': 'The bytes\u2019 codes',
+    'name-codes': (first) => 'The file\u2019s name holds characters that would turn it round or hide in it, which the page shows by their bytes\u2019 codes, as ' + first + '.',
     held: (n, all) => 'The page handed haslo the file\u2019s first ' + n + ' of ' + all + ' bytes, and that was enough: haslo read no further, as its 2000 instructions end within them.',
     bom: (alone) => 'The file starts with a byte-order mark, an invisible mark some editors put at the start of a UTF-8 file. haslo reads it ' +
       (alone ? 'as a word of its own, so every word after it is paired with the wrong one. ' : 'as part of the first word, so the first instruction is lost. ') +
@@ -81,15 +93,18 @@ const words = {
     wide: (form) => 'The file is saved as ' + form + ', in which every letter takes ' + (form === 'UTF-16' ? 'two or four bytes' : 'four bytes') +
       ', so haslo finds none of its commands. Save it as UTF-8 (in Notepad, the encoding \u201cUTF-8\u201d), and choose it again.',
     save: 'Save the report',
-    'save-name': (name) => 'The report is saved as ' + name + ', since a file\u2019s name cannot hold \\ / : * ? " < > |, and one that starts with a dot is hidden.',
+    'save-name': (name, forbidden, dot) => 'The report is saved as ' + name + ', since ' +
+      [forbidden && 'a file\u2019s name cannot hold \\ / : * ? " < > |', dot && 'a file whose name starts with a dot is hidden'].filter(Boolean).join(', and ') + '.',
+    'report-file': '-report.txt',
     copy: 'Copy the text',
     copying: 'Copying the text\u2026',
     copied: (n) => 'The text was copied: ' + counted(n, { one: 'character', other: 'characters' }) + '.',
+    'copied-as': (n, name) => 'The text was copied as the letters ' + name + ' reads: ' + counted(n, { one: 'character', other: 'characters' }) + '. Save the report to keep its bytes.',
     'not-copied': (why) => 'The text could not be copied: ' + why,
-    'not-utf8': 'Copy is not offered: this text holds bytes that are not UTF-8, which a clipboard does not keep as they are. Save gives them byte for byte.',
-    nul: 'Copy is not offered: this text holds a NUL byte, which a clipboard does not keep. Save gives it byte for byte.',
+    codes: 'Copy is not offered for the bytes\u2019 codes: show the text in an encoding to copy its letters, or save the report to keep its bytes exactly.',
+    nul: 'Copy is not offered: this text holds a NUL byte, which a clipboard does not keep. Save the report to keep it exactly.',
     empty: 'The text is empty: there is nothing to copy.',
-    'no-clipboard': 'Copy is not offered: this browser gives the page no clipboard. Save gives the text.',
+    'no-clipboard': 'Copy is not offered: this browser gives the page no clipboard. Save the report to keep the text.',
     exact: 'haslo\u2019s exact output',
     exit: 'Exit status',
     stdout: 'Standard output',
@@ -97,87 +112,108 @@ const words = {
     nothing: 'nothing',
     stderr: 'Standard error',
     licence: (version) => 'haslo ' + version + ': its licence, and what it is built from',
+    'licence-text': 'Licence',
+    'notices-text': 'Notices',
+    'haslo-said': 'In haslo\u2019s own words:',
   },
   pl: {
     language: 'English',
-    intro: 'Program haslo wykonuje po kolei polecenia edycji tekstu z pliku (DOPISZ, ZMIEN, USUN, PRZESUN) i pokazuje tekst, który z nich powstaje.',
-    private: 'Twój plik nie opuszcza tego komputera: strona czyta go tutaj i nigdzie nie wysyła.',
-    choose: 'Wybierz plik z poleceniami albo upuść go na stronę',
+    intro: 'Program haslo wykonuje po kolei instrukcje edycji tekstu z pliku (DOPISZ, ZMIEN, USUN, PRZESUN) i pokazuje tekst, który z nich powstaje.',
+    private: 'Plik nie opuszcza Twojego urządzenia: strona odczytuje go lokalnie i nigdzie nie wysyła.',
+    choose: 'Wybierz plik z instrukcjami albo przeciągnij go tutaj',
     pick: 'Wybierz plik\u2026',
-    example: 'Plik z poleceniami to słowa oddzielone spacjami lub końcami wierszy, czytane parami: polecenie i jego argument. Te siedem poleceń daje tekst BD.',
-    'example-title': 'Przykładowy plik z poleceniami',
+    example: 'Plik z instrukcjami to słowa oddzielone spacjami lub końcami wierszy, czytane parami: polecenie i jego argument. Te siedem instrukcji daje tekst BD.',
+    'example-title': 'Przykładowy plik z instrukcjami',
     'example-name': 'przykład.txt',
     try: 'Uruchom ten przykład',
-    'show-steps': 'Pokaż kolejne kroki',
-    'steps-running': 'Program haslo działa na przykładzie, za każdym razem o jedno polecenie dłuższym\u2026',
-    'steps-done': 'Każdy tekst to wynik programu haslo uruchomionego na przykładzie do tego polecenia włącznie.',
+    'show-steps': 'Pokaż tekst po każdej instrukcji',
+    'steps-running': 'Program haslo działa na przykładzie, za każdym razem o jedną instrukcję dłuższym\u2026',
+    'steps-done': 'Każdy tekst to raport programu haslo uruchomionego na przykładzie do tej instrukcji włącznie.',
     'steps-failed': (why) => 'Nie udało się wykonać kroków: ' + why,
-    'step-instruction': 'Polecenie',
+    'step-instruction': 'Instrukcja',
     'step-text': 'Tekst po nim',
     commands: 'Polecenia',
     DOPISZ: 'dopisuje argument na końcu tekstu',
     ZMIEN: 'zastępuje ostatni bajt tekstu argumentem (pusty tekst: dopisuje)',
-    USUN: 'usuwa ostatni bajt tekstu; argument jest wczytywany, ale nieużywany',
-    PRZESUN: 'zamienia pierwszy bajt tekstu równy pierwszemu bajtowi argumentu na następny kod: A na B, a Z na A',
+    USUN: 'usuwa ostatni bajt tekstu; argument jest wymagany, ale pomijany',
+    PRZESUN: 'pierwszy w tekście bajt równy pierwszemu bajtowi argumentu zamienia na następny (A\u2192B, \u2026, Z\u2192A)',
     'other-word': 'Każde inne słowo',
     other: 'jest pomijane razem ze swoim argumentem',
     idle: 'Nie wybrano jeszcze pliku.',
-    running: (name) => ['Przetwarzanie pliku ', name, '\u2026'],
-    handing: (name) => ['Przetwarzanie pliku ', name, '\u2026 Ta przeglądarka nie pozwala programowi haslo czytać plików na stronie otwartej z dysku, więc strona przekazuje mu początek pliku.'],
-    progress: (read, size) => 'Program haslo przeczytał ' + grouped(read) + ' z ' + grouped(size) + '\u00a0' + (size === 1 ? 'bajta' : 'bajtów'),
+    running: (name) => ['Trwa przetwarzanie pliku ', name, '\u2026'],
+    handing: 'Ta przeglądarka nie pozwala programowi haslo czytać plików na stronie otwartej z dysku, więc strona przekazuje mu plik częściami.',
+    progress: (read, size) => 'Program haslo przeczytał ' + grouped(read) + ' z ' + grouped(size) + ' ' + (size === 1 ? 'bajta' : 'bajtów'),
     done: 'Gotowe.',
-    warned: 'Gotowe, z ostrzeżeniem: zobacz komunikat poniżej.',
+    warned: 'Gotowe, ale z ostrzeżeniem \u2014 zobacz komunikat poniżej.',
     unread: 'Program haslo nie mógł przeczytać całego pliku: zobacz komunikat poniżej. Raport pokazuje to, co przeczytał.',
     memory: 'Programowi haslo zabrakło pamięci: tekst jest za długi dla tej przeglądarki. Poradzi sobie z nim wersja programu na Twój system (uruchamiana w konsoli).',
     failed: (n) => 'Program haslo zakończył działanie z kodem wyjścia ' + n + ': zobacz komunikat poniżej.',
-    reread: 'Przeglądarka nie mogła przeczytać pliku: wybierz go ponownie. Mógł zostać zmieniony lub przeniesiony po wybraniu.',
+    reread: 'Przeglądarka nie mogła przeczytać pliku: wybierz go ponownie. Mógł zostać zmieniony, przeniesiony lub usunięty po wybraniu albo jest folderem.',
+    folder: 'To jest folder, a nie plik: wybierz plik.',
+    'no-commands': 'Gotowe, ale program haslo nie znalazł w pliku żadnego polecenia: wykonuje DOPISZ, ZMIEN, USUN i PRZESUN, każde z argumentem, a inne słowa pomija.',
     unloaded: 'Nie udało się wczytać programu haslo: odśwież stronę albo pobierz ją ponownie.',
     'browser-memory': 'Przeglądarce zabrakło pamięci na ten plik. Poradzi sobie z nim wersja programu na Twój system (uruchamiana w konsoli).',
     broken: 'Przeglądarka nie zdołała uruchomić programu: spróbuj ponownie albo odśwież stronę.',
-    cancelled: 'Przerwano.',
+    cancelled: 'Przetwarzanie przerwane.',
     why: 'Komunikat przeglądarki',
     cancel: 'Przerwij',
-    report: 'Wynik dla pliku',
+    report: 'Raport dla pliku',
     length: 'Długość',
     bytes: (b, c) => counted(b, { one: 'bajt', few: 'bajty', many: 'bajtów', other: 'bajta' }) +
       (c === null ? '' : ' (' + counted(c, { one: 'znak', few: 'znaki', many: 'znaków', other: 'znaku' }) + ')'),
     'no-report': 'brak raportu',
     text: 'Tekst',
-    shown: (n, all) => 'Pokazano pierwsze ' + n + ' z ' + all + ' bajtów; zapisz raport, aby mieć całość.',
-    control: (first) => 'Bajty sterujące i niewidoczne znaki, które mogłyby odwrócić tekst lub się w nim ukryć, są pokazane jako kody, np. ' + first + '.',
-    cut: (first) => 'Program haslo działa na bajtach, a USUN lub ZMIEN przecięły tu literę na pół: jej bajty są pokazane jako kody, np. ' + first + '.',
-    unknown: (first) => 'Bajty, które nie są ani UTF-8, ani literami kodowania znanego stronie, są pokazane jako kody, np. ' + first + '.',
-    encoding: (name, first) => 'Ten tekst nie jest w UTF-8: czyta się jako polski w kodowaniu ' + name + (first ? '; tutaj jego bajty spoza ASCII są pokazane jako kody, np. ' + first : ' i tak jest pokazany') +
-      '. Program haslo przepisuje bajty bez zmian, więc raport też jest w tym kodowaniu; ' +
-      'aby dostać raport w UTF-8, zapisz plik z poleceniami jako UTF-8 (w Notatniku kodowanie \u201eUTF-8\u201d) i wybierz go ponownie.',
-    'windows-1250': 'Windows-1250 (w Notatniku na polskim Windowsie: ANSI)',
-    'iso-8859-2': 'ISO-8859-2',
-    both: 'Windows-1250 (w ISO-8859-2 czyta się tak samo)',
-    'show-codes': 'Pokaż kody bajtów',
-    'show-letters': 'Pokaż litery',
-    held: (n, all) => 'Strona przekazała programowi haslo pierwsze ' + n + ' z ' + all + ' bajtów pliku i to wystarczyło, bo program nie czytał dalej: jego 2000 poleceń mieści się w nich.',
+    shown: (n, all) => 'Pokazano pierwszych ' + n + ' z ' + all + ' bajtów; całość zawiera zapisany raport.',
+    control: (first) => 'Bajty sterujące i znaki specjalne, np. zmieniające kierunek tekstu lub niewidoczne, są pokazane jako kody, np. ' + first + '.',
+    guessed: (language, name, how) => 'Ten tekst nie jest zapisany w UTF-8; wygląda na ' + language + ' tekst w kodowaniu ' + name + ' i jest ' + how + '.',
+    unguessed: (how) => 'Ten tekst nie jest zapisany w UTF-8, a strona nie rozpoznaje jego kodowania: jest ' + how + '.',
+    'shown-so': 'tak pokazany',
+    'shown-as': (name) => 'tu pokazany tak, jak odczytuje go ' + name,
+    'shown-codes': (first) => 'tu pokazany jako kody bajtów spoza drukowalnego ASCII, np. ' + first,
+    cut: (first) => 'Program haslo działa na bajtach, a USUN lub ZMIEN przecięły tu literę na pół: zostało z niej ' + first + '.',
+    stray: (first) => 'Zawiera bajty spoza UTF-8, np. ' + first + ', i nie pasuje do żadnego języka znanego stronie: lista powyżej pokazuje go tak, jak odczytuje go każde z podanych tam kodowań.',
+    'to-utf8': 'Program haslo przepisuje bajty bez zmian, więc raport też jest w tym kodowaniu; aby otrzymać raport w UTF-8, zapisz plik z instrukcjami jako UTF-8 (w Notatniku kodowanie \u201eUTF-8\u201d) i wybierz go ponownie.',
+    'language-polish': 'polski',
+    'language-czech': 'czeski',
+    'language-western': 'francuski, niemiecki lub hiszpański',
+    'ansi-windows-1250': 'w Notatniku na polskim lub czeskim Windowsie: ANSI',
+    'ansi-windows-1252': 'w Notatniku na angielskim, francuskim, niemieckim lub hiszpańskim Windowsie: ANSI',
+    same: (names) => 'w ' + names.join(' i ') + ' wygląda tak samo',
+    'view-as': 'Pokaż tekst jako',
+    'view-windows-1250': 'Windows-1250 (środkowoeuropejskie)',
+    'view-iso-8859-2': 'ISO-8859-2 (środkowoeuropejskie)',
+    'view-windows-1252': 'Windows-1252 (zachodnioeuropejskie)',
+    'view-codes': 'Kody bajtów',
+    'name-codes': (first) => 'Nazwa pliku zawiera znaki specjalne, np. zmieniające kierunek tekstu lub niewidoczne, które strona pokazuje jako kody bajtów, np. ' + first + '.',
+    held: (n, all) => 'Strona przekazała programowi haslo pierwsze ' + n + ' z ' + all + ' bajtów pliku i to wystarczyło, bo wszystkie 2000 czytanych instrukcji mieści się w tej części.',
     bom: (alone) => 'Plik zaczyna się od znacznika kolejności bajtów (BOM), niewidocznego znaku, który niektóre edytory wstawiają na początku pliku UTF-8. Program haslo czyta go ' +
-      (alone ? 'jako osobne słowo, więc wszystkie dalsze słowa łączą się w złe pary. ' : 'jako część pierwszego słowa, więc pierwsze polecenie przepada. ') +
+      (alone ? 'jako osobne słowo, więc wszystkie dalsze słowa łączą się w złe pary. ' : 'jako część pierwszego słowa, więc pierwsza instrukcja przepada. ') +
       'Zapisz plik jako UTF-8 bez BOM (w Notatniku kodowanie \u201eUTF-8\u201d, a nie \u201eUTF-8 z BOM\u201d) i wybierz go ponownie.',
     wide: (form) => 'Plik jest zapisany jako ' + form + ', w którym każda litera zajmuje ' + (form === 'UTF-16' ? 'dwa lub cztery bajty' : 'cztery bajty') +
       ', więc program haslo nie rozpoznaje żadnego polecenia. Zapisz go jako UTF-8 (w Notatniku kodowanie \u201eUTF-8\u201d) i wybierz ponownie.',
     save: 'Zapisz raport',
-    'save-name': (name) => 'Raport zostanie zapisany jako ' + name + ': nazwa pliku nie może zawierać znaków \\ / : * ? " < > |, a plik o nazwie zaczynającej się od kropki byłby ukryty.',
+    'save-name': (name, forbidden, dot) => 'Raport zostanie zapisany jako ' + name + ': ' +
+      [forbidden && 'nazwa pliku nie może zawierać znaków \\ / : * ? " < > |', dot && 'plik o nazwie zaczynającej się od kropki byłby ukryty'].filter(Boolean).join(', a ') + '.',
+    'report-file': '-raport.txt',
     copy: 'Skopiuj tekst',
     copying: 'Kopiowanie tekstu\u2026',
     copied: (n) => 'Skopiowano tekst: ' + counted(n, { one: 'znak', few: 'znaki', many: 'znaków', other: 'znaku' }) + '.',
+    'copied-as': (n, name) => 'Skopiowano tekst jako litery kodowania ' + name + ': ' + counted(n, { one: 'znak', few: 'znaki', many: 'znaków', other: 'znaku' }) + '. Jego bajty zachowa \u201eZapisz raport\u201d.',
     'not-copied': (why) => 'Nie udało się skopiować tekstu: ' + why,
-    'not-utf8': 'Kopiowanie niedostępne: tekst zawiera bajty spoza UTF-8, których schowek nie zachowa bez zmian. \u201eZapisz raport\u201d zapisze je bajt w bajt.',
-    nul: 'Kopiowanie niedostępne: tekst zawiera bajt NUL, którego schowek nie zachowa. \u201eZapisz raport\u201d zapisze go bajt w bajt.',
+    codes: 'Kopiowanie kodów bajtów jest niedostępne: pokaż tekst w jednym z kodowań, aby skopiować jego litery, albo zapisz raport, który zachowa bajty bez zmian.',
+    nul: 'Kopiowanie niedostępne: tekst zawiera bajt NUL, którego schowek nie zachowa. \u201eZapisz raport\u201d zachowa go bez zmian.',
     empty: 'Tekst jest pusty: nie ma czego kopiować.',
-    'no-clipboard': 'Kopiowanie niedostępne: ta przeglądarka nie daje stronie dostępu do schowka. \u201eZapisz raport\u201d zapisze tekst.',
-    exact: 'Dokładne wyjście programu haslo',
+    'no-clipboard': 'Kopiowanie niedostępne: ta przeglądarka nie daje stronie dostępu do schowka. \u201eZapisz raport\u201d zachowa tekst.',
+    exact: 'Co dokładnie wypisał program haslo',
     exit: 'Kod wyjścia',
     stdout: 'Standardowe wyjście',
     head: (head) => head + ', a potem tekst',
     nothing: 'nic',
     stderr: 'Standardowe wyjście błędów',
     licence: (version) => 'Program haslo ' + version + ': licencja i użyte składniki',
+    'licence-text': 'Licencja',
+    'notices-text': 'Informacje o składnikach',
+    'haslo-said': 'Komunikat programu (po angielsku):',
   },
 };
 
@@ -297,56 +333,109 @@ function ascii(bytes) {
   return true;
 }
 
-// How many characters the text holds, as UTF-8 reads it, each byte that is
-// not UTF-8 one character; whether every byte is UTF-8; and whether, with no
-// NUL either, a clipboard gives the text back.
+// How the text stands as UTF-8: how many characters it holds, where all of
+// it is UTF-8; whether it holds a NUL, which a clipboard does not keep; and
+// where it is not UTF-8, whether it is UTF-8 but for letters cut short (it
+// holds a whole letter of two bytes or more, and every byte that is not
+// UTF-8 starts a letter whose end is missing), with the codes of the first
+// letter cut short, and of the first piece that is not UTF-8, cut or stray.
 function characters(text) {
-  if (ascii(text)) {
-    const clean = text.indexOf(0) === -1;
-    return { count: text.length, utf8: true, clean };
-  }
-  let count = 0, utf8 = true, nul = false;
+  if (ascii(text))
+    return { count: text.length, utf8: true, nul: text.indexOf(0) !== -1 };
+  let count = 0, nul = false, whole = false, stray = false, cut = null, off = null;
   for (let i = 0; i < text.length; count++) {
     const n = sequence(text, i);
-    utf8 &&= n > 0;
-    nul ||= n > 0 && point === 0;
-    i += n || 1;
+    if (n) {
+      nul ||= point === 0;
+      whole ||= n > 1;
+      i += n;
+      continue;
+    }
+    const k = short(text, i), piece = codes(text.subarray(i, i + (k || 1)));
+    if (k)
+      cut ??= piece;
+    stray ||= !k;
+    off ??= piece;
+    i += k || 1;
   }
-  return { count, utf8, clean: utf8 && !nul };
+  const utf8 = !off;
+  return { count, utf8, nul, cutShort: whole && !stray, cut, off };
 }
 
-// The bytes of the Polish letters (ĄąĆćĘęŁłŃńÓóŚśŹźŻż) in the two older
-// encodings a Polish file is found in.
-const polish = {
-  'windows-1250': [0xa5, 0xb9, 0xc6, 0xe6, 0xca, 0xea, 0xa3, 0xb3, 0xd1, 0xf1, 0xd3, 0xf3, 0x8c, 0x9c, 0x8f, 0x9f, 0xaf, 0xbf],
-  'iso-8859-2': [0xa1, 0xb1, 0xc6, 0xe6, 0xca, 0xea, 0xa3, 0xb3, 0xd1, 0xf1, 0xd3, 0xf3, 0xa6, 0xb6, 0xac, 0xbc, 0xaf, 0xbf],
-};
+// How many bytes long the letter cut short that starts at bytes[i] is: a
+// leading byte followed by fewer continuation bytes than it needs, and no
+// more. 0 where none starts there.
+function short(bytes, i) {
+  const b = bytes[i], needs = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+  let k = 1;
+  while (k < needs && i + k < bytes.length && (bytes[i + k] & 0xc0) === 0x80)
+    k++;
+  return needs && k < needs ? k : 0;
+}
 
-// Which of the bytes each encoding reads as a letter of a Polish text: the
-// printable ASCII and its Polish letters, as a bit per encoding.
-const fits = (() => {
-  const table = new Uint8Array(256);
-  table.fill(3, 0x21, 0x7f);
-  polish['windows-1250'].forEach((b) => { table[b] |= 1; });
-  polish['iso-8859-2'].forEach((b) => { table[b] |= 2; });
-  return table;
-})();
+// The codes of a run of bytes.
+const codes = (bytes) => Array.from(bytes, code).join('');
 
-// The encoding a text that is not UTF-8 reads in as Polish, if one does:
-// every byte of it printable ASCII or a Polish letter of that encoding, and
-// two such letters at least. Random bytes fail at once, and UTF-8 cut in
-// half fails at its first byte, since no Polish letter's byte in either
-// encoding leads a Polish letter in UTF-8 (0xC3, 0xC4, 0xC5). Gives
-// windows-1250, iso-8859-2, both (they read it the same), or null.
-function polishIn(text) {
-  let both = 3, letters = 0;
-  for (const b of text) {
-    both &= fits[b];
-    if (both === 0)
-      return null;
-    letters += b >> 7;
-  }
-  return letters < 2 ? null : ['', 'windows-1250', 'iso-8859-2', 'both'][both];
+// ---- What a text that is not UTF-8 may be ------------------------------------
+
+// The older encodings a text that is not UTF-8 is likeliest to be in, in
+// which the person may read it: Central European, in two forms, and
+// Western European.
+const encodings = ['windows-1250', 'iso-8859-2', 'windows-1252'];
+
+// Each encoding's name, which no language translates.
+const encodingName = { 'windows-1250': 'Windows-1250', 'iso-8859-2': 'ISO-8859-2', 'windows-1252': 'Windows-1252' };
+
+// Each encoding's character for each byte. A byte that no text in it holds
+// (one it leaves undefined, or a C1 control) is a C1 control.
+const charsIn = Object.fromEntries(encodings.map((e) => {
+  const decoder = new TextDecoder(e);
+  return [e, Array.from({ length: 256 }, (_, b) => decoder.decode(Uint8Array.of(b)))];
+}));
+
+// The languages the page tells a text in, each with the encodings it is
+// written in and its letters above ASCII. Western European comes first: its
+// letters ê, ñ, æ, œ are the bytes of Polish ę, ń, ć, ś in Windows-1250, and
+// a text that either reads equally well in is taken for it.
+const languages = [
+  { name: 'western', in: ['windows-1252'], letters: 'àáâäæçèéêëíîïñóôöœùúûüÿß' },
+  { name: 'polish', in: ['windows-1250', 'iso-8859-2'], letters: 'ąćęłńóśźż' },
+  { name: 'czech', in: ['windows-1250', 'iso-8859-2'], letters: 'áčďéěíňóřšťúůýž' },
+];
+
+// The signs above ASCII that a text in any of those languages may hold;
+// they count for none of them.
+const signs = '\u00a0«»„“”‘’–—¿¡°';
+
+// How many times each byte is in the text.
+function tally(text) {
+  const counts = new Float64Array(256);
+  for (const b of text)
+    counts[b]++;
+  return counts;
+}
+
+// The page's guess at a text's language and encoding, from how many times
+// each byte is in it: of the readings in which every byte above ASCII is a
+// letter of the language or a sign, the one with the most letters; null
+// where none has one. Gives too the other encodings that read it the same.
+function guess(counts) {
+  let best = null;
+  for (const language of languages)
+    for (const encoding of language.in) {
+      let letters = 0;
+      for (let b = 0x80; b < 0x100 && letters >= 0; b++) {
+        const c = charsIn[encoding][b].toLowerCase();
+        if (counts[b])
+          letters = language.letters.includes(c) ? letters + counts[b] : signs.includes(c) ? letters : -1;
+      }
+      if (letters > (best?.letters ?? 0))
+        best = { language: language.name, encoding, letters };
+    }
+  if (best)
+    best.same = encodings.filter((e) => e !== best.encoding &&
+      counts.every((n, b) => !n || charsIn[e][b] === charsIn[best.encoding][b]));
+  return best;
 }
 
 // The most characters of the text laid out, since laying out costs by the
@@ -358,21 +447,6 @@ const marks = 4096;
 // How many bytes of the text each block holds, at least.
 const block = 1 << 16;
 
-// Why a byte that is not a letter shows by its code, for the run of bytes
-// that starts at bytes[i], whose UTF-8 sequence is n bytes long (0 where
-// none is): a control or format character; a letter cut in half, whose
-// leading byte is followed by fewer continuation bytes than it needs; or a
-// byte that fits nothing. Gives the cause and how many bytes it covers.
-function why(bytes, i, n) {
-  if (n)
-    return ['control', n];
-  const b = bytes[i], needs = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
-  let k = 1;
-  while (k < needs && i + k < bytes.length && (bytes[i + k] & 0xc0) === 0x80)
-    k++;
-  return needs && k < needs ? ['cut', k] : ['unknown', 1];
-}
-
 // A block of the text, starting a line.
 function newBlock(all) {
   const part = all.appendChild(document.createElement('div'));
@@ -380,62 +454,88 @@ function newBlock(all) {
   return part;
 }
 
-// The text laid out, as far as the bounds take it: its letters as letters,
-// and each run of bytes that are not UTF-8, or are control bytes, as one
-// marked element of their codes. It comes in blocks of 64 KiB or so, each
-// starting a line: a browser lays out a long text slowly (WebKit took over a
-// second for a MiB of it), and the style lets it leave a block that is out
-// of sight unlaid until it is scrolled to. Gives the blocks, how many of
-// the text's bytes they show, and why bytes show by their code: each cause
-// with the first code it shows.
-function laidOut(text) {
-  const all = document.createDocumentFragment(), decoder = new TextDecoder(), causes = new Map();
-  let room = most, left = marks, i = 0, part = null, end = 0;
+// How many bytes the character a layout last looked at takes.
+let span = 1;
+
+// A text laid out, as far as the bounds take it: its letters as letters,
+// each run of bytes shown by their code as one marked element of their
+// codes. It comes in blocks of 64 KiB or so, each starting a line: a
+// browser lays out a long text slowly (WebKit took over a second for a MiB
+// of it), and the style lets it leave a block that is out of sight unlaid
+// until it is scrolled to. next(i) gives what the character at text[i]
+// costs as a letter, 0 where it shows by its code, and leaves in span how
+// many bytes it takes; decoder makes the letters. Gives the blocks, how
+// many of the text's bytes they show, and the first character shown by its
+// code, as its codes.
+function laidOutBy(text, next, decoder) {
+  const all = document.createDocumentFragment();
+  let room = most, left = marks, i = 0, part = null, end = 0, first = null;
   while (i < text.length && room > 0) {
     if (i >= end) {
       part = newBlock(all);
       end = i + block;
     }
-    // A run of letters, up to the block's end.
+    // A run of letters, up to the block's end; printable ASCII, a letter
+    // in every reading, is passed at once.
     const from = i;
-    for (let n; i < end && i < text.length && room > 0 && (n = sequence(text, i)) && !control(point); i += n)
-      room -= point > 0xffff ? 2 : 1;
+    for (let cost; i < end && i < text.length && room > 0;) {
+      const b = text[i];
+      if (b >= 0x20 && b < 0x7f) {
+        i++;
+        room--;
+      } else if ((cost = next(i)) > 0) {
+        i += span;
+        room -= cost;
+      } else
+        break;
+    }
     if (i > from)
       part.append(decoder.decode(text.subarray(from, i)));
     // A run of bytes shown by their code.
-    let codes = '';
-    const met = [];
-    for (let n; i < text.length && room >= 4 && !((n = sequence(text, i)) && !control(point));) {
-      const [cause, k] = why(text, i, n);
-      if (!causes.has(cause) && !met.some(([c]) => c === cause))
-        met.push([cause, code(text[i])]);
-      for (const b of text.subarray(i, i + k))
-        codes += code(b);
-      room -= 4 * k;
-      i += k;
-    }
-    if (codes) {
+    const at = i;
+    for (; i < text.length && room >= 4 && next(i) === 0; i += span)
+      room -= 4 * span;
+    if (i > at) {
       if (left-- === 0) {
-        i -= codes.length / 4;
+        i = at;
         break;
       }
-      met.forEach(([cause, first]) => causes.set(cause, first));
+      first ??= codes(text.subarray(at, at + (next(at), span)));
       const mark = part.appendChild(document.createElement('span'));
       mark.className = 'byte';
-      mark.textContent = codes;
+      mark.textContent = codes(text.subarray(at, i));
     } else if (i === from)
       break;
   }
-  return { blocks: all, shown: i, causes };
+  return { blocks: all, shown: i, first };
 }
 
-// The text laid out as letters of a single-byte encoding, each byte one, in
-// blocks as laidOut makes them; it holds no byte that needs its code.
-function laidOutIn(text, encoding) {
-  const all = document.createDocumentFragment(), decoder = new TextDecoder(encoding), shown = Math.min(text.length, most);
-  for (let i = 0; i < shown; i += block)
-    newBlock(all).append(decoder.decode(text.subarray(i, Math.min(i + block, shown))));
-  return { blocks: all, shown, causes: new Map() };
+// A text that is all UTF-8, laid out: its control and format characters by
+// their bytes' codes, and the rest as letters. A letter beyond U+FFFF costs
+// two, as it takes two of the string's units.
+function laidOut(text) {
+  return laidOutBy(text, (i) => {
+    span = sequence(text, i) || 1;
+    return control(point) ? 0 : point > 0xffff ? 2 : 1;
+  }, new TextDecoder());
+}
+
+// Which bytes show by their code in each reading of a text that is not
+// UTF-8: in an encoding, its control and format characters (and the bytes
+// it holds no character for); in the codes, all but printable ASCII.
+const byCode = Object.fromEntries([
+  ...encodings.map((e) => [e, Uint8Array.from(charsIn[e], (c) => control(c.codePointAt(0)))]),
+  ['codes', Uint8Array.from({ length: 256 }, (_, b) => b < 0x20 || b > 0x7e)],
+]);
+
+// A text that is not UTF-8, laid out in a reading: an encoding, a byte a
+// character, or the codes, in which printable ASCII alone shows as letters.
+function laidOutIn(text, reading) {
+  const shows = byCode[reading];
+  return laidOutBy(text, (i) => {
+    span = 1;
+    return shows[text[i]] ? 0 : 1;
+  }, new TextDecoder(reading === 'codes' ? 'ascii' : reading));
 }
 
 // ---- A run's outcome -------------------------------------------------------
@@ -454,13 +554,64 @@ function parts(stdout) {
 }
 
 // How a run ended, in the page's words: the key of what the status says.
-function outcome(last, report) {
+// A run that found no command word in the file, where the page looked for
+// them, says so.
+function outcome(last, report, commands) {
   if (last.status === 0)
-    return last.stderr.length ? 'warned' : 'done';
+    return last.stderr.length ? 'warned' : commands?.size === 0 ? 'no-commands' : 'done';
   if (!report)
     return 'memory';
   return last.status === 1 ? 'unread' : 'failed';
 }
+
+// The command words haslo recognises.
+const commandWords = ['DOPISZ', 'ZMIEN', 'USUN', 'PRZESUN'];
+
+// How much of the file the page reads at a time when it looks for them.
+const scanned = 8 << 20;
+
+// The command words among the file's first 2000 instructions, as haslo
+// reads them: words split by whitespace, taken in pairs, the first of each
+// pair its command. The page reads the file again for them, in parts, and
+// only where it needs them: for a text that is empty, or not UTF-8. A file
+// of no bytes is read whole, which fails where it is a folder (WebKit's
+// reads of a part of one give no bytes).
+async function commandsIn(file) {
+  const found = new Set();
+  if (file.size === 0)
+    await file.arrayBuffer();
+  let words = 0, word = '', inWord = false;
+  const ended = () => {
+    if (words % 2 === 0 && commandWords.includes(word))
+      found.add(word);
+    words++;
+    word = '';
+    inWord = false;
+  };
+  for (let at = 0; at < file.size && words < 2 * 2000; at += scanned) {
+    const bytes = new Uint8Array(await file.slice(at, at + scanned).arrayBuffer());
+    for (let i = 0; i < bytes.length && words < 2 * 2000; i++) {
+      const b = bytes[i];
+      if (b === 0x20 || (b >= 0x09 && b <= 0x0d)) {
+        if (inWord)
+          ended();
+      } else {
+        inWord = true;
+        if (word.length < 8)
+          word += String.fromCharCode(b);
+      }
+    }
+  }
+  if (inWord)
+    ended();
+  return found;
+}
+
+// Whether the page needs the file's command words to tell of a run's text,
+// its report and how the text stands as UTF-8 (told): an empty text may
+// come of a file in which haslo found no command, and a letter cut short
+// may be USUN's or ZMIEN's doing.
+const needsCommands = (last, report, told) => last.status === 0 && report !== null && (report.text.length === 0 || !told.utf8);
 
 // What is on the page for the run going on, or the last: its number, which
 // every late answer is held against, and what its status says.
@@ -513,7 +664,11 @@ function remedy(line) {
 function notices(stderr, fileName) {
   const lines = new TextDecoder().decode(stderr).split(/\r?\n/).filter(Boolean);
   $('notices').replaceChildren(...lines.map((line) => {
-    const li = document.createElement('li'), said = li.appendChild(document.createElement('span'));
+    const li = document.createElement('li'), label = li.appendChild(document.createElement('span'));
+    label.dataset.words = 'haslo-said';
+    label.className = 'label';
+    label.textContent = say('haslo-said');
+    const said = li.appendChild(document.createElement('span'));
     said.className = 'said';
     line.split(path).forEach((piece, k) => said.append(...(k ? [isolated(fileName), piece] : [piece])));
     const what = remedy(line);
@@ -530,25 +685,31 @@ function notices(stderr, fileName) {
 // language when that changes.
 let shownRun = null;
 
-// Lays out the text shown, as letters of its encoding or by its bytes'
-// codes, as the person chose.
+// Lays out the text shown, in the view the person chose: UTF-8, where it
+// is all UTF-8; else an encoding, or the bytes' codes.
 function layOut() {
-  const { text, encoding, letters } = shownRun;
-  const laid = encoding && letters ? laidOutIn(text, encoding === 'both' ? 'windows-1250' : encoding) : laidOut(text);
-  Object.assign(shownRun, { shown: laid.shown, causes: laid.causes });
+  const { text, view } = shownRun;
+  const laid = view === 'utf-8' ? laidOut(text) : laidOutIn(text, view);
+  Object.assign(shownRun, { shown: laid.shown, first: laid.first });
   $('text').replaceChildren(laid.blocks);
 }
 
-// Shows a run's outcome.
-function show(last, fileName, handed) {
+// The text of a run's report, empty where there is none.
+const textOf = (report) => (report ? report.text : new Uint8Array(0));
+
+// Shows a run's outcome; commands are the command words haslo found in the
+// file, where the page looked for them (see commandsIn), and told is how
+// its text stands as UTF-8, where that is known already.
+function show(last, fileName, handed, commands, told = characters(textOf(parts(last.stdout)))) {
   window.hasloLast = last;
-  const report = parts(last.stdout);
-  const text = report ? report.text : new Uint8Array(0);
-  const { count, utf8, clean } = characters(text);
-  const encoding = utf8 ? null : polishIn(text);
+  const report = parts(last.stdout), text = textOf(report);
+  const guessed = told.utf8 || told.cutShort ? null : guess(tally(text));
+  const view = told.utf8 ? 'utf-8' : guessed?.encoding ?? 'codes';
   const number = run.number;
-  shownRun = { last, fileName, handed, report, text, count, utf8, clean, encoding, letters: true, number };
+  shownRun = { last, fileName, handed, report, text, ...told, guessed, view, commands, number };
   layOut();
+  $('view').value = view;
+  $('view-row').hidden = told.utf8;
   $('name').replaceChildren(isolated(fileName));
   $('exit').textContent = String(last.status);
   $('errors').textContent = new TextDecoder().decode(last.stderr);
@@ -556,47 +717,78 @@ function show(last, fileName, handed) {
   $('no-errors').hidden = last.stderr.length !== 0;
   notices(last.stderr, fileName);
   $('save').onclick = () => save(last.stdout, fileName);
-  $('copy').onclick = () => copy(text, count, number);
+  $('copy').onclick = () => copy(number);
   $('copied').textContent = '';
   $('save').hidden = last.stdout.length === 0;
-  $('copy').hidden = !!withheld();
-  $('copy-note').hidden = !report || !withheld();
   $('result').hidden = false;
   runWords();
-  const end = outcome(last, report);
-  ended(() => say(end, String(last.status)), end !== 'done' && end !== 'warned');
+  const end = outcome(last, report, commands);
+  ended(() => say(end, String(last.status)), !['done', 'warned', 'no-commands'].includes(end));
 }
 
 // Why Copy is not offered for the text shown, if it is not: Copy gives the
-// text back only where the page has a clipboard (it is a secure context),
-// and the text is not empty and holds no NUL and no byte that is not UTF-8.
+// text's letters back only where the page has a clipboard (it is a secure
+// context), the text is not empty, is shown as letters, and holds no NUL.
 function withheld() {
-  const { report, text, utf8, clean } = shownRun;
+  const { report, text, view, nul } = shownRun;
   if (!report)
     return 'no-report';
   if (text.length === 0)
     return 'empty';
-  if (!utf8)
-    return 'not-utf8';
-  if (!clean)
+  if (view === 'codes')
+    return 'codes';
+  if (nul)
     return 'nul';
   return navigator.clipboard?.writeText ? null : 'no-clipboard';
+}
+
+// An encoding's name as the page names what it guessed, with what Notepad
+// calls it, and the other encodings that read the text the same.
+function named(guessed) {
+  const also = [words[language]['ansi-' + guessed.encoding], guessed.same.length && say('same', guessed.same.map((e) => encodingName[e]))];
+  const extra = also.filter(Boolean).join('; ');
+  return encodingName[guessed.encoding] + (extra ? ' (' + extra + ')' : '');
+}
+
+// What the note above the text says of it: how much of it is shown; for a
+// text that is not UTF-8, what the page makes of it and how it is shown;
+// and why bytes show by their code, naming USUN or ZMIEN only where the
+// file holds one of them.
+function textNote() {
+  const { text, utf8, shown, first, guessed, view, cut, off, commands } = shownRun;
+  const notes = [shown < text.length ? say('shown', grouped(shown), grouped(text.length)) : ''];
+  if (!utf8) {
+    const how = view === 'codes' ? say('shown-codes', first) : view === guessed?.encoding ? say('shown-so') : say('shown-as', encodingName[view]);
+    notes.push(guessed ? say('guessed', say('language-' + guessed.language), named(guessed), how) : say('unguessed', how));
+    if (cut && (commands?.has('USUN') || commands?.has('ZMIEN')))
+      notes.push(say('cut', cut));
+    else if (!guessed)
+      notes.push(say('stray', off));
+    if (guessed)
+      notes.push(say('to-utf8'));
+  }
+  if (view !== 'codes' && first)
+    notes.push(say('control', first));
+  return notes.filter(Boolean).join(' ');
+}
+
+// The first character of a file's name that the page shows by its code,
+// as its bytes' codes; null where there is none.
+function codedIn(fileName) {
+  const c = /[\p{Cc}\p{Cf}]/u.exec(fileName);
+  return c ? codes(new TextEncoder().encode(c[0])) : null;
 }
 
 // The words of the run shown, in the page's language.
 function runWords() {
   if (!shownRun)
     return;
-  const { last, fileName, handed, report, text, count, shown, causes, encoding, letters } = shownRun;
-  $('length').textContent = report
-    ? say('bytes', text.length, count === text.length || (encoding && letters) ? null : count) : say('no-report');
-  $('text-note').textContent = [
-    shown < text.length ? say('shown', grouped(shown), grouped(text.length)) : '',
-    encoding ? say('encoding', say(encoding), letters ? null : $('text').querySelector('.byte')?.textContent.slice(0, 4)) : '',
-    ...(encoding ? [] : [...causes].map(([cause, first]) => say(cause, first))),
-  ].filter(Boolean).join(' ');
-  $('view-row').hidden = !encoding;
-  $('view').textContent = say(letters ? 'show-codes' : 'show-letters');
+  const { last, fileName, handed, report, text, count, utf8 } = shownRun;
+  $('length').textContent = report ? say('bytes', text.length, utf8 && count !== text.length ? count : null) : say('no-report');
+  $('text-note').textContent = textNote();
+  const coded = codedIn(fileName);
+  $('name-note').hidden = !coded;
+  $('name-note').textContent = coded ? say('name-codes', coded) : '';
   $('held').hidden = !handed;
   if (handed)
     $('held').textContent = say('held', grouped(handed.bytes), grouped(handed.size));
@@ -604,22 +796,26 @@ function runWords() {
     p.textContent = say(...JSON.parse(p.dataset.remedy));
   $('stdout').textContent = report ? say('head', JSON.stringify(report.head).slice(1, -1)) : last.stdout.length ? '' : say('nothing');
   const why = withheld();
+  $('copy').hidden = !!why;
+  $('copy-note').hidden = !why || why === 'no-report';
   $('copy-note').textContent = why && why !== 'no-report' ? say(why) : '';
   const saved = reportName(fileName);
   $('save-note').hidden = saved.plain;
-  $('save-note').textContent = saved.plain ? '' : say('save-name', saved.name);
+  $('save-note').textContent = saved.plain ? '' : say('save-name', saved.name, saved.forbidden, saved.dot);
 }
 
 // The name the report is saved under: the file's name as the page shows it
 // (a character that would turn it round or hide in it by its bytes' codes),
-// without its extension, then "-report.txt". A character a file's name
-// cannot hold on some system becomes "_", and a leading dot, which hides a
-// file, goes; plain tells whether neither was needed.
+// without its extension, then "-report.txt" in the page's language. A
+// character a file's name cannot hold on some system becomes "_" (forbidden
+// tells whether one did), and a leading dot, which hides a file, goes (dot
+// tells whether one did); plain tells whether neither was needed.
 function reportName(fileName) {
   const shown = pieces(fileName).join('');
   const seen = shown.replace(/^\.+/, ''), stem = seen.replace(/(.)\.[^.]*$/, '$1');
   const sound = stem.replace(/[\\/:*?"<>|]/g, '_');
-  return { name: (sound || 'haslo') + '-report.txt', plain: sound === stem && seen === shown };
+  const forbidden = sound !== stem, dot = seen !== shown;
+  return { name: (sound || 'haslo') + say('report-file'), forbidden, dot, plain: !forbidden && !dot };
 }
 
 // Offers the exact report as a file.
@@ -634,10 +830,12 @@ function save(stdout, fileName) {
 // Lets the page show what it has said before going on.
 const painted = () => new Promise((later) => requestAnimationFrame(() => setTimeout(later, 0)));
 
-// Copies the text, which is UTF-8 of count characters, to the clipboard,
-// saying beside the button that it is at it and then what it did, if the
-// run it was asked for is still the one shown.
-async function copy(text, count, number) {
+// Copies the text of the run shown to the clipboard as the letters it is
+// shown as, UTF-8's or an encoding's, saying beside the button that it is
+// at it and then what it did, if the run it was asked for is still the one
+// shown.
+async function copy(number) {
+  const { text, view, count } = shownRun;
   const tell = (said) => {
     if (number === run.number && shownRun?.number === number)
       $('copied').textContent = said;
@@ -645,8 +843,8 @@ async function copy(text, count, number) {
   tell(say('copying'));
   await painted();
   try {
-    await navigator.clipboard.writeText(new TextDecoder().decode(text));
-    tell(say('copied', count));
+    await navigator.clipboard.writeText(new TextDecoder(view).decode(text));
+    tell(view === 'utf-8' ? say('copied', count) : say('copied-as', text.length, encodingName[view]));
   } catch (e) {
     tell(say('not-copied', e.message));
   }
@@ -680,7 +878,7 @@ function stop() {
   current?.terminate();
   current = null;
   clearTimeout(later);
-  for (const id of ['cancel', 'progress', 'progress-label'])
+  for (const id of ['cancel', 'progress', 'progress-label', 'handing'])
     $(id).hidden = true;
   ready();
 }
@@ -753,18 +951,25 @@ function take() {
 }
 
 // How much of the file is handed over first where the worker can read none;
-// then, each time haslo read to the end of what it was handed, twice as
-// much, or the whole file once that is at most whole bytes: each try runs
-// haslo from the start, so a file haslo reads to its end costs it a try for
-// every doubling, and one of a few hundred MiB is held whole all the same.
+// then, where haslo read to the end of what it was handed, second bytes of
+// it, or the whole file where that is at most second bytes; then the whole
+// file. Each try runs haslo from the start, so no file takes more than
+// three, and only one that needs more than 4 MiB for its 2000 instructions
+// is held whole.
 const firstPart = 4 << 20;
-const whole = 256 << 20;
+const second = 256 << 20;
+
+// How much of the file the try after one of part bytes hands over.
+const nextPart = (part, size) => (size <= second || part >= second ? size : second);
 
 // Whether an error the browser gave was its memory running out.
 const outOfMemory = (e) => e?.name === 'RangeError' || /memory|allocat|size exceeds/i.test(e?.message ?? '');
 
-// Whether an error the browser gave was its refusing to read the file.
-const unreadable = (e) => ['NotReadableError', 'NotFoundError', 'NotAllowedError'].includes(e?.name);
+// Whether an error the browser gave was its refusing to read the file:
+// Firefox's worker, for a file deleted since it was chosen, says the read
+// was aborted, or names the file's error (NS_ERROR_FILE_NOT_FOUND).
+const unreadable = (e) => ['NotReadableError', 'NotFoundError', 'NotAllowedError', 'AbortError'].includes(e?.name) ||
+  /NS_ERROR_FILE/.test(e?.message ?? '');
 
 // The key of what to say of a failure the browser gave.
 const blamed = (e) => (unreadable(e) ? 'reread' : outOfMemory(e) ? 'browser-memory' : 'broken');
@@ -777,7 +982,7 @@ function failed(key, why) {
   shownRun = null;
   document.body.dataset.failed = why;
   $('why-text').textContent = why;
-  $('why').hidden = false;
+  $('why').hidden = !why;
   ended(() => say(key), true);
 }
 
@@ -809,10 +1014,11 @@ function begin(file, part, on) {
 
 // Runs haslo on the file in a worker of its own, which ends with the run,
 // and ends the run before it. Where the worker can read no file, the page
-// hands it the file's first part, and again twice as much while haslo read
-// to the end of what it had and the file holds more. The chooser names a
-// file the person chose, not the example.
-function replay(file, part = firstPart, chosen = true) {
+// hands it the file's first part, and more (nextPart) while haslo read to
+// the end of what it had and the file holds more; such a try goes on from
+// the one before it, its bar where that left it. The chooser names a file
+// the person chose, not the example.
+function replay(file, part = firstPart, chosen = true, before = null) {
   if (!file)
     return;
   stop();
@@ -825,19 +1031,32 @@ function replay(file, part = firstPart, chosen = true) {
       handed = { bytes: m.handing, size: file.size };
       window.hasloHanded = (window.hasloHanded ?? []).concat(m.handing);
       // This browser's worker can read no file here: the page hands it one.
-      if (m.handing < file.size)
-        state('running', () => say('handing', isolated(file.name)));
+      $('handing').hidden = m.handing === file.size && !before;
     } else if (m.read !== undefined)
       progress(Math.max(reading.read, m.read), file.size);
     else if (m.more)
-      replay(file, file.size <= whole ? file.size : 2 * part, chosen);
+      replay(file, nextPart(part, file.size), chosen, { read: reading.read, bar: !$('progress').hidden });
     else if (m.loading)
       failed('unloaded', m.failed);
     else if (m.failed)
       failed(blamed({ name: m.name, message: m.failed }), m.failed);
     else {
       stop();
-      show(m, file.name, handed && handed.bytes < handed.size ? handed : null);
+      const report = parts(m.stdout), told = characters(textOf(report));
+      const shown = (commands) => {
+        if (number === run.number)
+          show(m, file.name, handed && handed.bytes < handed.size ? handed : null, commands, told);
+      };
+      const unread = (e) => {
+        if (number === run.number && file.size === 0)
+          failed('folder', e.message);
+        else
+          shown(null);
+      };
+      if (needsCommands(m, report, told))
+        commandsIn(file).then(shown, unread);
+      else
+        shown(null);
     }
   };
   // The worker is given the file first, so that haslo runs while the page
@@ -856,12 +1075,18 @@ function replay(file, part = firstPart, chosen = true) {
   window.hasloLast = undefined;
   delete document.body.dataset.failed;
   $('cancel').hidden = false;
-  inView();
-  progress(0, file.size);
-  later = setTimeout(() => {
+  progress(before?.read ?? 0, file.size);
+  $('handing').hidden = !before;
+  const bar = () => {
     $('progress').hidden = false;
     $('progress-label').hidden = false;
-  }, patience);
+  };
+  if (before?.bar)
+    bar();
+  else
+    later = setTimeout(bar, patience);
+  if (!before)
+    inView();
   if (broken) {
     failed('broken', broken.message);
     return;
@@ -931,6 +1156,8 @@ function speak() {
   document.documentElement.lang = language;
   for (const e of document.querySelectorAll('[data-words]'))
     e.textContent = say(e.dataset.words, document.title.replace(/^haslo /, ''));
+  for (const e of document.querySelectorAll('[data-label]'))
+    e.setAttribute('aria-label', say(e.dataset.label));
   $('language').lang = language === 'en' ? 'pl' : 'en';
   state(document.body.dataset.state, run.status, run.bad);
   progress(reading.read, reading.size);
@@ -951,8 +1178,8 @@ $('cancel').addEventListener('click', () => {
   ended(() => say('cancelled'));
   $('status').focus({ preventScroll: true });
 });
-$('view').addEventListener('click', () => {
-  shownRun.letters = !shownRun.letters;
+$('view').addEventListener('change', () => {
+  shownRun.view = $('view').value;
   layOut();
   runWords();
 });
@@ -978,10 +1205,16 @@ document.addEventListener('dragleave', (e) => {
   if (!e.relatedTarget)
     drop.classList.remove('over');
 });
+// A folder dropped is told as one at once.
 document.addEventListener('drop', (e) => {
   e.preventDefault();
   drop.classList.remove('over');
-  replay(e.dataTransfer.files[0]);
+  if (e.dataTransfer.items?.[0]?.webkitGetAsEntry?.()?.isDirectory) {
+    stop();
+    run.number++;
+    failed('folder', '');
+  } else
+    replay(e.dataTransfer.files[0]);
 });
 speak();
 ready();

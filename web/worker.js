@@ -74,7 +74,24 @@ function readBlocks(file) {
   const reads = [];
   for (let at = 0; at < Math.min(file.size, readFirst); at += blockSize)
     reads.push(file.slice(at, at + blockSize).arrayBuffer().then((b) => new Uint8Array(b)));
-  return Promise.all(reads);
+  return Promise.all(reads).catch((e) => {
+    unread = e;
+    throw e;
+  });
+}
+
+// The failure of a read of the chosen file, if one failed, which is never
+// haslo's failing to start, however soon it came.
+let unread = null;
+
+// Reads a part of the chosen file from the browser, noting a failure.
+function readPart(reader, file, start) {
+  try {
+    return new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + blockSize)));
+  } catch (e) {
+    unread = e;
+    throw e;
+  }
 }
 
 // A read of the chosen file from its blocks: those read first, then each
@@ -90,7 +107,7 @@ function readAhead(file, first) {
     if (position < start || position >= start + block.length) {
       const k = Math.floor(position / blockSize);
       start = k * blockSize;
-      block = first[k] ?? new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + blockSize)));
+      block = first[k] ?? readPart(reader, file, start);
       first[k] = undefined;
     }
     const n = Math.min(length, start + block.length - position);
@@ -110,7 +127,7 @@ let started = false, short = false, input = null, early = null;
 // Tells the page why the run failed in the browser; loading tells whether
 // haslo itself failed to start. Before the page has given a file, it waits.
 function failed(why) {
-  const told = { failed: String((why && why.message) || why), name: why && why.name, loading: !started };
+  const told = { failed: String((why && why.message) || why), name: why && why.name, loading: !started && (why === null || why !== unread) };
   if (input)
     self.postMessage(told);
   else

@@ -240,19 +240,28 @@ export function withoutFileReading() {
 }
 
 // Chooses the file at path in the page's first file input, and waits until
-// the page is in the state named (running, or done).
+// the page is in the state named (running, or done), or in one of those
+// named.
 export async function chosen(tab, path, state) {
   await tab.eval(() => { document.body.dataset.state = 'chosen'; });
   await tab.choose(path);
-  await tab.until((state) => document.body.dataset.state === state, 180000, state);
+  await tab.until((states) => states.includes(document.body.dataset.state), 180000, [state].flat());
 }
 
 // Chooses the file at path, waits for the run to end, and gives back what
 // window.hasloLast holds, with its byte arrays as Buffers, and the run's
-// time in milliseconds.
-export async function replay(tab, path) {
-  const start = Date.now();
-  await chosen(tab, path, 'done');
+// time in milliseconds. Given a probe, a function run in the page that
+// gives false once the run has ended, it gives too what the probe saw,
+// time and again, while the run went on (seen).
+export async function replay(tab, path, probe) {
+  const start = Date.now(), seen = [];
+  if (probe) {
+    await chosen(tab, path, ['running', 'done']);
+    for (let s; (s = await tab.eval(probe));)
+      seen.push(s);
+    await tab.until(() => document.body.dataset.state === 'done', 180000);
+  } else
+    await chosen(tab, path, 'done');
   const ms = Date.now() - start;
   const last = await tab.eval(() => {
     const base64 = (bytes) => {
@@ -267,7 +276,7 @@ export async function replay(tab, path) {
   });
   if (!('status' in last))
     throw new Error('the run failed in the browser: ' + last.failed);
-  return { stdout: Buffer.from(last.stdout, 'base64'), stderr: Buffer.from(last.stderr, 'base64'), status: last.status, ms };
+  return { stdout: Buffer.from(last.stdout, 'base64'), stderr: Buffer.from(last.stderr, 'base64'), status: last.status, ms, seen };
 }
 
 // A scratch tree holding the instruction file, where the native haslo runs.

@@ -5,7 +5,7 @@
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSync, openSync, readFileSync, statSync, truncateSync, utimesSync, writeFileSync, writeSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, readFileSync, rmSync, statSync, truncateSync, utimesSync, writeFileSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { addresses, chosen, engines, native, replay, scratch, serve, start, withoutFileReading } from './harness.js';
 
@@ -27,6 +27,9 @@ const limit = { timeout: 300000 };
 
 // Waits a while, in milliseconds.
 const pause = (ms) => new Promise((later) => setTimeout(later, ms));
+
+// n bytes that look random, the same for the same seed.
+const bytesOf = (seed, n) => Buffer.from(Array.from({ length: n }, (_, i) => (Math.imul(seed + i, 2654435761) >>> 24)));
 
 for (const engine of engines) describe(engine, () => {
   let browser, tab;
@@ -100,6 +103,7 @@ for (const engine of engines) describe(engine, () => {
       // A file within the first part handed over is handed whole.
       assert.equal(await property('held', 'hidden'), true);
       assert.equal(await shown('chosen'), 'instrukcje.txt', 'the file control names the file run');
+      assert.equal(await property('name-note', 'hidden'), true, 'a plain name is not explained');
       // An empty standard error is said to be empty, as standard output would be.
       assert.equal(await property('errors', 'hidden'), true);
       assert.equal(await property('no-errors', 'hidden'), false);
@@ -126,83 +130,102 @@ for (const engine of engines) describe(engine, () => {
         await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT_LETTERS, fullPage: true });
     });
 
-    // The text shows as UTF-8 wherever its bytes are UTF-8, with its length
-    // in bytes and, where they differ, in characters.
+    // A text that is all UTF-8 shows as its letters, with its length in
+    // bytes and, where they differ, in characters; its control and format
+    // characters show by their bytes' codes, and the note's example is a
+    // whole character's codes.
     for (const [what, file, text, length, note] of [
       ['Polish letters show as letters', 'DOPISZ \xC5\xBB\xC3\x93\xC5\x81W DOPISZ KOT USUN x', '\u017b\u00d3\u0141WKO',
         '9\u00a0bytes (6\u00a0characters)', ''],
-      ['a letter cut in half by USUN shows its byte by its code, and is said to be cut', 'DOPISZ \xC5\xBB\xC3\x93\xC5\x81 USUN x',
-        '\u017b\u00d3\u27e8C5\u27e9', '5\u00a0bytes (3\u00a0characters)', /^haslo works on bytes, and here USUN or ZMIEN cut a letter in half: its bytes are shown by their code, as \u27e8C5\u27e9\.$/],
-      ['a letter of three bytes cut by ZMIEN is said to be cut, and nothing else', 'DOPISZ \xE2\x82\xAC ZMIEN x DOPISZ y',
-        '\u27e8E2\u27e9\u27e882\u27e9xy', '4\u00a0bytes', /^haslo works on bytes, and here USUN or ZMIEN cut a letter in half: its bytes are shown by their code, as \u27e8E2\u27e9\.$/],
-      ['a character of four bytes, and one overlong, a surrogate and a stray byte', 'DOPISZ \xF0\x9F\x98\x80\xC0\xAF\xED\xA0\x80\xBF',
-        '\u{1F600}\u27e8C0\u27e9\u27e8AF\u27e9\u27e8ED\u27e9\u27e8A0\u27e9\u27e880\u27e9\u27e8BF\u27e9', '10\u00a0bytes (7\u00a0characters)',
-        /^Bytes that are neither UTF-8 nor letters of an encoding the page knows are shown by their code, as \u27e8C0\u27e9\.$/],
-      ['a C1 control shows by its bytes\' codes', 'DOPISZ a\xC2\x85b', 'a\u27e8C2\u27e9\u27e885\u27e9b', '4\u00a0bytes (3\u00a0characters)', /^Control bytes, .* as \u27e8C2\u27e9\.$/],
-      ['a NUL is said to be a control byte, not a cut letter', 'DOPISZ \xC5\xBB\x00', '\u017b\u27e800\u27e9', '3\u00a0bytes (2\u00a0characters)', /^Control bytes, .* as \u27e800\u27e9\.$/],
+      ['a character of four bytes shows as one', 'DOPISZ \xF0\x9F\x98\x80', '\u{1F600}', '4\u00a0bytes (1\u00a0character)', ''],
+      ['a C1 control shows by its bytes\' codes', 'DOPISZ a\xC2\x85b', 'a\u27e8C2\u27e9\u27e885\u27e9b', '4\u00a0bytes (3\u00a0characters)', /^Control bytes, .* as \u27e8C2\u27e9\u27e885\u27e9\.$/],
+      ['a NUL shows as a control byte', 'DOPISZ \xC5\xBB\x00', '\u017b\u27e800\u27e9', '3\u00a0bytes (2\u00a0characters)', /^Control bytes, .* as \u27e800\u27e9\.$/],
       ['a direction override and a zero-width space show by their bytes\' codes, and reorder nothing',
         'DOPISZ AB\xE2\x80\xAEXYZ\xE2\x80\x8Bq', 'AB\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9XYZ\u27e8E2\u27e9\u27e880\u27e9\u27e88B\u27e9q',
-        '12\u00a0bytes (8\u00a0characters)', /turn the text round .* as \u27e8E2\u27e9\.$/],
+        '12\u00a0bytes (8\u00a0characters)', /turn the text round .* as \u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9\.$/],
     ]) check(what, limit, async () => {
       const { web, native: nat } = await both(Buffer.from(file, 'latin1'));
       same(web, nat);
       assert.equal(await shown('text'), text);
       assert.equal(await shown('length'), length);
+      assert.equal(await property('view-row', 'hidden'), true, 'a UTF-8 text has no other views');
       if (note)
         assert.match(await shown('text-note'), note);
       else
         assert.equal(await shown('text-note'), '');
     });
 
-    // A text that is not UTF-8, and reads as Polish in one of the two older
-    // encodings (every byte above ASCII one of its Polish letters, and two of
-    // them at least), is shown in it, with the encoding named, and the bytes'
-    // codes a click away; anything else is not claimed.
-    const zazolc = 'Za\u017c\u00f3\u0142\u0107g\u0119\u015bl\u0105ja\u017a\u0144';
-    const bytesOf = (seed, n) => Buffer.from(Array.from({ length: n }, (_, i) => (Math.imul(seed + i, 2654435761) >>> 24)));
-    for (const [what, file, text, named] of [
-      ['a Windows-1250 file with CR LF line ends', 'DOPISZ Za\xbf\xf3\xb3\xe6\r\nDOPISZ g\xea\x9cl\xb9\r\nDOPISZ ja\x9f\xf1\r\n', zazolc,
-        'Windows-1250 (what Notepad calls ANSI on a Polish Windows)'],
-      ['an ISO-8859-2 file', 'DOPISZ Za\xbf\xf3\xb3\xe6\nDOPISZ g\xea\xb6l\xb1\nDOPISZ ja\xbc\xf1\n', zazolc, 'ISO-8859-2'],
-      ['a file whose letters read the same in both', 'DOPISZ \xbf\xf3\xb3\xe6', '\u017c\u00f3\u0142\u0107', 'Windows-1250 (ISO-8859-2 reads it the same)'],
-      ['random bytes', Buffer.concat([Buffer.from('DOPISZ '), bytesOf(7, 3000).filter((b) => ![9, 10, 11, 12, 13, 32].includes(b))]), null],
-      ['UTF-8 cut in half by USUN', 'DOPISZ \xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 USUN x', null],
-      ['one Polish letter of Windows-1250', 'DOPISZ kot\xb3', null],
-      ['Windows-1250 letters beside a byte of neither', 'DOPISZ \xbf\xf3\xb3\xe6\xe9', null],
-    ]) check(`${what} is ${named ? 'shown in its encoding, named' : 'not claimed for an encoding'}`, limit, async () => {
-      const { web, native: nat } = await both(Buffer.isBuffer(file) ? file : Buffer.from(file, 'latin1'));
+    // A text that is not UTF-8 is offered in each reading: Windows-1250,
+    // ISO-8859-2, Windows-1252, and the bytes' codes. The page starts on its
+    // guess, which it names as one, or on the codes where it has none; each
+    // view shows exactly what it names (in an encoding, every byte that
+    // encoding's character, its control and format characters by code; in
+    // the codes, every byte outside printable ASCII by code), with the same
+    // length line, and the report is haslo's whatever is shown. USUN or
+    // ZMIEN is blamed for a cut letter only where the file holds one.
+    const words = (bytes) => bytes.filter((b) => ![9, 10, 11, 12, 13, 32].includes(b));
+    const ansi1250 = '\\(what Notepad calls ANSI on a Polish or Czech Windows', ansi1252 = '\\(what Notepad calls ANSI on an English, French, German or Spanish Windows';
+    const guessed = (language, name) => new RegExp(`^This text is not saved in UTF-8; it looks like ${language} text in ${name}, and is shown so\\. ` +
+      'haslo copies bytes as they are, so the report is in that encoding too; to get a UTF-8 report, save the instruction file as UTF-8');
+    const unguessed = /^This text is not UTF-8, and the page cannot tell its encoding: it is shown here by its bytes\u2019 codes outside printable ASCII, as \u27e8[0-9A-F]{2}\u27e9\. /;
+    for (const [what, file, view, note, cause] of [
+      ['Polish in Windows-1250, with CR LF line ends', 'DOPISZ Za\xbf\xf3\xb3\xe6_g\xea\x9cl\xb9\r\nDOPISZ ja\x9f\xf1_\xa5\xc6\xca\xa3\xd1\xd3\x8c\x8f\xaf\r\n',
+        'windows-1250', guessed('Polish', `Windows-1250 ${ansi1250}\\)`)],
+      ['Polish in ISO-8859-2', 'DOPISZ Za\xbf\xf3\xb3\xe6\nDOPISZ g\xea\xb6l\xb1\nDOPISZ ja\xbc\xf1\n', 'iso-8859-2', guessed('Polish', 'ISO-8859-2')],
+      ['one Polish letter, which both encodings read the same', 'DOPISZ \xbfaba', 'windows-1250',
+        guessed('Polish', `Windows-1250 ${ansi1250}; ISO-8859-2 reads it the same\\)`)],
+      ['another Polish letter, beside a control byte', 'DOPISZ kot\xb3\x01', 'windows-1250', /ISO-8859-2 reads it the same\).* Control bytes, .* as \u27e801\u27e9\.$/],
+      ['French in Windows-1252', 'DOPISZ f\xeate DOPISZ \xeatre DOPISZ t\xeate', 'windows-1252', guessed('French, German or Spanish', `Windows-1252 ${ansi1252}\\)`)],
+      ['Spanish in Windows-1252', 'DOPISZ canci\xf3n DOPISZ a\xf1o DOPISZ se\xf1or', 'windows-1252', guessed('French, German or Spanish', `Windows-1252 ${ansi1252}\\)`)],
+      ['German in Windows-1252, its \xdf before a letter, which all three read the same', 'DOPISZ Gr\xf6\xdfe DOPISZ Stra\xdfe DOPISZ \xfcber', 'windows-1252',
+        guessed('French, German or Spanish', `Windows-1252 ${ansi1252}; Windows-1250 and ISO-8859-2 read it the same\\)`)],
+      ['Czech in Windows-1250', 'DOPISZ P\xf8\xedli\x9a DOPISZ \x9elu\x9dou\xe8k\xfd DOPISZ k\xf9\xf2', 'windows-1250', guessed('Czech', `Windows-1250 ${ansi1250}\\)`)],
+      ['random bytes', Buffer.concat([Buffer.from('DOPISZ '), words(bytesOf(7, 4096))]), 'codes', unguessed, /It holds bytes that are not UTF-8, as /],
+      ['UTF-8 cut in half by USUN', 'DOPISZ \xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 USUN x', 'codes', unguessed, /USUN or ZMIEN cut a letter in half: what is left of it is \u27e8C4\u27e9\.$/],
+      ['a letter of three bytes cut by ZMIEN', 'DOPISZ \xE2\x82\xAC ZMIEN x DOPISZ y', 'codes', unguessed, /what is left of it is \u27e8E2\u27e9\u27e882\u27e9\.$/],
+      ['a letter cut short in a file with no USUN or ZMIEN', 'DOPISZ \xC5\xBC\xC5 DOPISZ x', 'codes', unguessed, /It holds bytes that are not UTF-8, as \u27e8C5\u27e9, /],
+      ['Polish letters beside a byte no encoding holds', 'DOPISZ \xbf\xf3\xb3\xe6\x81', 'codes', unguessed, /It holds bytes that are not UTF-8, as /],
+    ]) check(`${what} is shown ${view === 'codes' ? 'by its codes, with no guess' : 'as its guess reads it'}, and in every reading`, limit, async () => {
+      const bytes = Buffer.isBuffer(file) ? file : Buffer.from(file, 'latin1');
+      const { web, native: nat } = await both(bytes);
       same(web, nat);
-      const note = await shown('text-note');
-      if (!named) {
-        assert.doesNotMatch(note, /reads as Polish/);
-        assert.equal(await property('view-row', 'hidden'), true);
-        assert.match(await shown('text'), /\u27e8[0-9A-F]{2}\u27e9/);
-        return;
-      }
-      assert.equal(await shown('text'), text);
-      if (process.env.HASLO_SCREENSHOT_ENCODING && engine === 'chromium' && how === 'served' && named.startsWith('Windows-1250 (what'))
+      const text = web.stdout.subarray(web.stdout.indexOf('4.\t') + 3);
+      const length = `${text.length.toLocaleString('en')}\u00a0bytes`;
+      // Each encoding's character for each byte, as the standard's decoder
+      // in the browser gives it.
+      const tables = await tab.eval(() => Object.fromEntries(['windows-1250', 'iso-8859-2', 'windows-1252'].map((e) =>
+        [e, Array.from({ length: 256 }, (_, b) => new TextDecoder(e).decode(Uint8Array.of(b)))])));
+      const coded = (b) => `\u27e8${b.toString(16).toUpperCase().padStart(2, '0')}\u27e9`;
+      const views = {
+        codes: (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : coded(b)),
+        ...Object.fromEntries(Object.entries(tables).map(([e, table]) => [e, (b) => (/[\p{Cc}\p{Cf}]/u.test(table[b]) ? coded(b) : table[b])])),
+      };
+      if (process.env.HASLO_SCREENSHOT_ENCODING && engine === 'chromium' && how === 'served' && what.startsWith('Polish in Windows-1250'))
         await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT_ENCODING, fullPage: true });
-      assert.equal(note, `This text is not UTF-8: it reads as Polish in ${named}, and is shown so. haslo copies bytes as they are, so the report is in that encoding too; ` +
-        'for one in UTF-8, save the instruction file as UTF-8 (in Notepad, the encoding \u201cUTF-8\u201d) and choose it again.');
-      const length = `${web.stdout.length - web.stdout.indexOf('4.\t') - 3}\u00a0bytes`;
-      assert.equal(await shown('length'), length, 'a byte a letter');
-      // The bytes' codes are a click away, and back again; Save is unchanged.
-      assert.equal(await shown('view'), 'Show the bytes\u2019 codes');
-      await tab.click('#view');
-      const codes = [...web.stdout.subarray(web.stdout.indexOf('4.\t') + 3)].map((b) => b < 0x80 ? String.fromCharCode(b) : `\u27e8${b.toString(16).toUpperCase()}\u27e9`).join('');
-      assert.equal(await shown('text'), codes);
-      assert.match(await shown('text-note'), new RegExp(`^This text is not UTF-8: it reads as Polish in .*, and is shown here by its bytes\u2019 codes above ASCII, as ${codes.match(/\u27e8..\u27e9/)[0]}\\. haslo copies`));
-      assert.equal(await shown('view'), 'Show the letters');
-      await tab.click('#view');
-      assert.equal(await shown('text'), text);
-      assert.equal(await shown('length'), length);
+      assert.equal(await property('view-row', 'hidden'), false, 'the readings are offered');
+      assert.equal(await property('view', 'value'), view, 'the first view');
+      const said = await shown('text-note');
+      assert.match(said, note);
+      if (cause)
+        assert.match(said, cause);
+      if (!/USUN|ZMIEN/.test(bytes.toString('latin1')))
+        assert.doesNotMatch(said, /USUN or ZMIEN/, 'no command is blamed that the file does not hold');
+      for (const v of [view, ...Object.keys(views).filter((v) => v !== view)]) {
+        await tab.eval((v) => {
+          const list = document.getElementById('view');
+          list.value = v;
+          list.dispatchEvent(new Event('change'));
+        }, v);
+        assert.equal(await shown('text'), [...text].map(views[v]).join(''), `the text in ${v}`);
+        assert.equal(await shown('length'), length, `the length line in ${v}`);
+      }
     });
 
     // Below each of haslo's lines the page says what happened and what to
     // do, in its own language; haslo's line stays as haslo wrote it.
     for (const [what, file, english, polish] of [
       ['a UTF-8 byte-order mark', '\xEF\xBB\xBFDOPISZ A DOPISZ B', /^The file starts with a byte-order mark.* the first instruction is lost\. Save the file as UTF-8 without a byte-order mark \(in Notepad, the encoding \u201cUTF-8\u201d, not \u201cUTF-8 with BOM\u201d\)/,
-        /^Plik zaczyna się od znacznika kolejności bajtów \(BOM\).* pierwsze polecenie przepada\. Zapisz plik jako UTF-8 bez BOM/],
+        /^Plik zaczyna się od znacznika kolejności bajtów \(BOM\).* pierwsza instrukcja przepada\. Zapisz plik jako UTF-8 bez BOM/],
       ['a byte-order mark as a word of its own', '\xEF\xBB\xBF DOPISZ A DOPISZ B', /^The file starts with a byte-order mark.* every word after it is paired with the wrong one\. Save the file as UTF-8 without a byte-order mark/,
         /^Plik zaczyna się od znacznika kolejności bajtów \(BOM\).* złe pary\. Zapisz plik jako UTF-8 bez BOM/],
       ['UTF-16', '\xFF\xFED\x00O\x00P\x00I\x00S\x00Z\x00 \x00A\x00', /^The file is saved as UTF-16, in which every letter takes two or four bytes, .* Save it as UTF-8 \(in Notepad, the encoding \u201cUTF-8\u201d\)/,
@@ -302,7 +325,9 @@ for (const engine of engines) describe(engine, () => {
         // A run that failed is marked as one, and says what ran out.
         assert.equal(await property('status', 'className'), 'bad');
         assert.match(await shown('status'), /^haslo ran out of memory/);
-        assert.equal(await tab.eval(() => document.querySelector('#notices').textContent), 'haslo: out of memory', 'no remedy where the page knows none');
+        assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#notices li > *')].map((e) => e.className)), ['label', 'said'],
+          'no remedy where the page knows none');
+        assert.equal(await tab.eval(() => document.querySelector('#notices .said').textContent), 'haslo: out of memory');
       } finally {
         await tab.goto(at.page);
       }
@@ -335,6 +360,78 @@ for (const engine of engines) describe(engine, () => {
         }
       } finally {
         tree.remove();
+      }
+    });
+
+    // A file deleted after it was chosen, before the worker read it, is the
+    // file's failure in every engine (Firefox's worker says its read was
+    // aborted). A folder given as the file is told as a folder where the
+    // page can tell (one dropped, and in WebKit one chosen, which reads as
+    // no bytes there); Chromium refuses to read a folder chosen as it
+    // refuses a deleted file, and there the page names both. Firefox's
+    // driver will not choose a folder, and a real folder cannot be dropped
+    // by a driver, so the drop's folder is the browser's own entry, stood in
+    // for.
+    check('a file deleted after it was chosen, and a folder, are told as what they are', limit, async () => {
+      const tree = scratch(Buffer.from('DOPISZ A'));
+      const folder = join(tree.root, 'folder.txt');
+      mkdirSync(folder);
+      try {
+        await hold();
+        await chosen(tab, tree.file, 'running');
+        rmSync(tree.file);
+        await letGo();
+        await tab.until(() => document.body.dataset.state === 'done', 60000);
+        assert.match(await shown('status'), /^The browser could not read the file: choose it again\. It may have been changed, moved or deleted since it was chosen/);
+        assert.equal(await property('status', 'className'), 'bad');
+        if (engine !== 'firefox') {
+          await chosen(tab, folder, 'done');
+          assert.match(await shown('status'), engine === 'webkit' ? /^That is a folder, not a file: choose a file\.$/ : /or be a folder\.$/);
+          assert.equal(await property('result', 'hidden'), true);
+        }
+        await tab.eval(() => {
+          document.body.dataset.state = 'chosen';
+          DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true });
+          const dropped = new DataTransfer();
+          dropped.items.add(new File([], 'folder'));
+          document.querySelector('h1').dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+        });
+        await tab.until(() => document.body.dataset.state === 'done', 10000);
+        assert.equal(await shown('status'), 'That is a folder, not a file: choose a file.');
+        assert.deepEqual([await property('why', 'hidden'), await property('result', 'hidden')], [true, true]);
+      } finally {
+        tree.remove();
+        await tab.goto(at.page);
+      }
+    });
+
+    // A run in which haslo found no command word says so, naming the four,
+    // where the text it leaves is empty; one that found a command says
+    // only that it is done.
+    for (const [what, file, none] of [
+      ['an empty file', '', true],
+      ['a file of whitespace', ' \n\t\r\n ', true],
+      ['a file of other words, the commands in small letters among them', 'dopisz A Dopisz B NIC C', true],
+      ['random bytes', bytesOf(3, 2000).filter((b) => b > 0x80), true],
+      ['a command word whose argument is another\'s word', 'NIC DOPISZ', true],
+      ['a USUN on the empty text', 'USUN x', false],
+      ['a DOPISZ with no argument', 'DOPISZ', false],
+    ]) check(`${what} is ${none ? 'said to hold no command' : 'done, with no word of commands'}`, limit, async () => {
+      const { web, native: nat } = await both(Buffer.isBuffer(file) ? file : Buffer.from(file, 'latin1'));
+      same(web, nat);
+      assert.equal(await shown('length'), '0\u00a0bytes');
+      assert.equal(await shown('status'), none ? 'Done, but haslo found no command in the file: it carries out DOPISZ, ZMIEN, USUN and PRZESUN, ' +
+        'each followed by its argument, and skips any other word.' : 'Done.');
+      assert.equal(await property('status', 'className'), '');
+      if (none && typeof file === 'string' && file === '') {
+        try {
+          await tab.click('#language');
+          assert.equal(await shown('status'), 'Gotowe, ale program haslo nie znalazł w pliku żadnego polecenia: wykonuje DOPISZ, ZMIEN, USUN i PRZESUN, ' +
+            'każde z argumentem, a inne słowa pomija.');
+        } finally {
+          await tab.eval(() => { kept?.removeItem('haslo-language'); });
+          await tab.goto(at.page);
+        }
       }
     });
 
@@ -452,8 +549,9 @@ for (const engine of engines) describe(engine, () => {
     // haslo has read, beside Cancel, gone once the run ends. The file keeps
     // haslo busy between its reads: each PRZESUN looks through a text of
     // 8 MiB for a Q it does not hold, between words that spread the file
-    // over many reads. Handed over as bytes, the page speaks of a first part
-    // only while it hands one.
+    // over many reads. Handed over as bytes, first 4 MiB, then the whole
+    // file, in two runs of haslo, the bar only moves forward, staying up, and
+    // the page says below it that it hands the file over.
     for (const handing of [false, true]) check(`a long run shows a progress bar that rises, and is gone when it ends${handing ? ', the file handed over as bytes' : ''}`, limit, async () => {
       if (handing)
         await tab.eval(withoutFileReading);
@@ -461,27 +559,32 @@ for (const engine of engines) describe(engine, () => {
         Buffer.from(('PRZESUN Q NIC ' + 'x'.repeat(10000) + '\n').repeat(999))]));
       try {
         const size = statSync(tree.file).size;
+        await tab.eval(() => { window.hasloHanded = []; });
         await chosen(tab, tree.file, 'running');
         const seen = [];
-        while (await tab.eval(() => document.body.dataset.state) === 'running')
-          seen.push(await tab.eval(() => {
-            const bar = document.getElementById('progress');
-            return { shown: !bar.hidden, value: bar.value, max: bar.max, label: document.getElementById('progress-label').textContent,
+        for (let s; (s = await tab.eval(() => {
+          const bar = document.getElementById('progress');
+          return document.body.dataset.state === 'running' && { shown: !bar.hidden, value: bar.value, max: bar.max, label: document.getElementById('progress-label').textContent,
               labelled: bar.labels[0]?.id, beside: bar.nextElementSibling.id, cancel: !document.getElementById('cancel').hidden,
-              status: document.getElementById('status').textContent };
-          }));
+              status: document.getElementById('status').textContent, handing: !document.getElementById('handing').hidden };
+        }));)
+          seen.push(s);
         const bars = seen.filter((s) => s.shown);
         const rising = bars.filter((s) => s.value > 0 && s.value < s.max).map((s) => s.value);
         assert.ok(rising.length >= 2 && rising.at(-1) > rising[0], 'the bar rises: ' + JSON.stringify(rising));
+        const values = bars.map((s) => s.value);
+        assert.deepEqual(values, [...values].sort((a, b) => a - b), 'the bar never moves back');
+        assert.ok(bars.length && seen.indexOf(bars[0]) + bars.length === seen.length, 'once up, the bar stays up');
         for (const s of bars) {
           assert.deepEqual([s.max, s.labelled, s.beside, s.cancel], [size, 'progress-label', 'cancel', true]);
-          assert.equal(s.label, `haslo has read ${s.value.toLocaleString('en')} of ${size.toLocaleString('en')}\u00a0bytes`);
+          assert.equal(s.label, `haslo has read ${s.value.toLocaleString('en')} of ${size.toLocaleString('en')} bytes`);
         }
-        // Handed over as bytes, the first try is 4 MiB, and the second the
-        // whole file, which is no first part.
-        const part = seen.filter((s) => /first part/.test(s.status));
-        assert.deepEqual(part.filter((s) => !(handing || held) || s.value > 4 << 20), [], 'the first part is spoken of only while it is handed');
-        assert.ok(seen.some((s) => s.value > 4 << 20 && s.status.startsWith('Replaying ')), 'the whole file is handed as no part');
+        assert.deepEqual(new Set(seen.map((s) => s.status)), new Set(['Running the instructions in instrukcje.txt\u2026']));
+        if (handing || held) {
+          assert.deepEqual(await tab.eval(() => window.hasloHanded), [4 << 20, size]);
+          assert.ok(seen.some((s) => s.handing && s.value > 4 << 20), 'the page says it hands the file over');
+        } else
+          assert.deepEqual(seen.filter((s) => s.handing), [], 'nothing is handed over');
         assert.deepEqual(await tab.eval(() => ['progress', 'progress-label', 'cancel'].map((id) => document.getElementById(id).hidden)), [true, true, true]);
         same(await replay(tab, tree.file), native(tree));
       } finally {
@@ -537,7 +640,18 @@ for (const engine of engines) describe(engine, () => {
         assert.equal(await property('save-note', 'hidden'), true);
         await replay(tab, odd);
         assert.equal(await property('save-note', 'hidden'), false);
-        assert.match(await shown('save-note'), /^The report is saved as a_b-report\.txt, since a file\u2019s name cannot hold /);
+        assert.equal(await shown('save-note'), 'The report is saved as a_b-report.txt, since a file\u2019s name cannot hold \\ / : * ? " < > |.',
+          'the one reason that applies');
+        const hidden = join(tree.root, '.a:b.txt');
+        writeFileSync(hidden, 'DOPISZ A');
+        await replay(tab, hidden);
+        assert.equal(await shown('save-note'), 'The report is saved as a_b-report.txt, since a file\u2019s name cannot hold \\ / : * ? " < > |, ' +
+          'and a file whose name starts with a dot is hidden.');
+        await tab.click('#language');
+        assert.equal(await shown('save-note'), 'Raport zostanie zapisany jako a_b-raport.txt: nazwa pliku nie może zawierać znaków \\ / : * ? " < > |, ' +
+          'a plik o nazwie zaczynającej się od kropki byłby ukryty.', 'in Polish, named in Polish');
+        await tab.eval(() => { kept?.removeItem('haslo-language'); });
+        await tab.goto(at.page);
       } finally {
         tree.remove();
       }
@@ -557,6 +671,10 @@ for (const engine of engines) describe(engine, () => {
           [...document.querySelectorAll(where + ' bdi')].map((e) => [e.textContent, [...e.querySelectorAll('.byte')].map((m) => m.textContent)])));
         const marked = [shownName, ['\u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9', '\u27e8E2\u27e9\u27e880\u27e9\u27e88B\u27e9']];
         assert.deepEqual(names, [[marked], [marked], [marked]]);
+        assert.equal(await shown('name-note'), 'The file\u2019s name holds characters that would turn it round or hide in it, ' +
+          'which the page shows by their bytes\u2019 codes, as \u27e8E2\u27e9\u27e880\u27e9\u27e8AE\u27e9.', 'once, beside the name');
+        assert.equal(await tab.eval(() => document.querySelectorAll('main p:not([hidden])').length -
+          [...document.querySelectorAll('main p:not([hidden])')].filter((p) => !/turn it round/.test(p.textContent)).length), 1, 'and nowhere else');
         assert.equal(await tab.eval(() => /[\u202e\u200b]/.test(document.querySelector('main').textContent)), false, 'no format character is shown as it is');
       } finally {
         tree.remove();
@@ -584,12 +702,25 @@ for (const engine of engines) describe(engine, () => {
         assert.deepEqual(await tab.eval(() => window.copied), ['za\u017c\u00f3\u0142\u0107']);
         assert.equal(await shown('copied'), 'The text was copied: 6\u00a0characters.');
         assert.equal(await shown('status'), 'Done.', 'the status stays the run\'s');
+        // A text in another encoding is copied as the letters it is shown
+        // as, and said to be; shown by its codes, it is not offered.
+        await both(Buffer.from('DOPISZ \xbfaba', 'latin1'));
+        await tab.click('#copy');
+        await tab.until(() => !/^$|^Copying/.test(document.getElementById('copied').textContent), 10000);
+        assert.deepEqual(await tab.eval(() => window.copied), ['za\u017c\u00f3\u0142\u0107', '\u017caba']);
+        assert.equal(await shown('copied'), 'The text was copied as the letters Windows-1250 reads: 4\u00a0characters. Save the report to keep its bytes.');
+        await tab.eval(() => {
+          document.getElementById('view').value = 'codes';
+          document.getElementById('view').dispatchEvent(new Event('change'));
+        });
+        assert.equal(await property('copy', 'hidden'), true);
+        assert.match(await shown('copy-note'), /^Copy is not offered for the bytes\u2019 codes/);
       }
       try {
         await tab.eval(() => { Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined, configurable: true }); });
         await both(Buffer.from('DOPISZ A'));
         assert.equal(await property('copy', 'hidden'), true);
-        assert.equal(await shown('copy-note'), 'Copy is not offered: this browser gives the page no clipboard. Save gives the text.');
+        assert.equal(await shown('copy-note'), 'Copy is not offered: this browser gives the page no clipboard. Save the report to keep the text.');
       } finally {
         await tab.goto(at.page);
       }
@@ -613,9 +744,9 @@ for (const engine of engines) describe(engine, () => {
     // UTF-8, would not come back as it is, so there Save is offered alone,
     // saying why; an empty text has nothing to copy.
     for (const [what, file, note] of [
-      ['a text with a NUL', 'DOPISZ A\x00B', 'Copy is not offered: this text holds a NUL byte, which a clipboard does not keep. Save gives it byte for byte.'],
-      ['a text with a byte that is not UTF-8', 'DOPISZ A\xffB',
-        'Copy is not offered: this text holds bytes that are not UTF-8, which a clipboard does not keep as they are. Save gives them byte for byte.'],
+      ['a text with a NUL', 'DOPISZ A\x00B', 'Copy is not offered: this text holds a NUL byte, which a clipboard does not keep. Save the report to keep it exactly.'],
+      ['a text shown by its bytes\' codes', 'DOPISZ A\x81B',
+        'Copy is not offered for the bytes\u2019 codes: show the text in an encoding to copy its letters, or save the report to keep its bytes exactly.'],
       ['an empty text', 'DOPISZ A USUN A', 'The text is empty: there is nothing to copy.'],
     ]) check(`Copy is not offered for ${what}, saying why beside Save`, limit, async () => {
       await clipboard();
@@ -643,7 +774,7 @@ for (const engine of engines) describe(engine, () => {
         await pause(800);
         assert.equal(await tab.eval(() => window.copied.length), 1, 'the copy was made');
         assert.equal(await shown('copied'), '');
-        assert.match(await shown('status'), /^Replaying /);
+        assert.match(await shown('status'), /^Running the instructions in /);
         await letGo();
         await tab.until(() => document.body.dataset.state === 'done', 60000);
         assert.equal(await shown('copied'), '');
@@ -679,12 +810,12 @@ for (const engine of engines) describe(engine, () => {
     // Where a worker can read no file, the page reads it and hands haslo
     // its bytes; the run is the same, and the page says it held the file.
     // Where a worker can read no file, the page hands haslo a first part of
-    // 4 MiB, and while haslo read to its end and the file holds more, twice
-    // as much, or the whole file where that is at most 256 MiB; the report
-    // is the same, and the page says how much it handed where that was not
-    // the whole file.
+    // 4 MiB, and while haslo read to its end and the file holds more, 256
+    // MiB, or the whole file where that is at most 256 MiB, then the whole
+    // file; the report is the same, and the page says how much it handed
+    // where that was not the whole file.
     const part = 4 << 20;
-    for (const [what, bytes, handed, size] of [
+    for (const [what, bytes, handed, size, tail] of [
       ['a file within the first part', sample, [sample.length]],
       ['a file longer than the first part, whose pairs end inside it',
         Buffer.concat([sample, Buffer.alloc(part + 100, ' ')]), [part]],
@@ -692,18 +823,29 @@ for (const engine of engines) describe(engine, () => {
         Buffer.from('NIC ' + 'w'.repeat(9 << 20) + ' DOPISZ B ' + ' '.repeat(part)), [part, (13 << 20) + 14]],
       ['a file that ends exactly at the first part\'s end',
         Buffer.concat([Buffer.from('NIC '), Buffer.alloc(part - 13, 'w'), Buffer.from(' DOPISZ B')]), [part]],
-      // Its last 248 MiB are a hole, which costs no disk.
+      // A file of more than 256 MiB is handed over in at most three tries:
+      // 4 MiB, 256 MiB, and the whole file. This one's word of NUL bytes, the
+      // argument of a NIC, is a hole, which costs no disk.
       ['a file of 257 MiB whose pairs run past the first part and the second',
-        Buffer.from('NIC ' + 'w'.repeat(9 << 20) + ' DOPISZ B' + ' NIC a'.repeat(1998) + ' '), [part, 2 * part, 4 * part], 257 << 20],
+        Buffer.from('NIC '), [part, 256 << 20, (257 << 20) + 9], 257 << 20, ' DOPISZ B'],
     ]) check(`${what} handed over as bytes gives the same report`, limit, async () => {
       await tab.eval(withoutFileReading);
       const tree = scratch(bytes);
       try {
         if (size)
           truncateSync(tree.file, size);
-        const length = size ?? bytes.length;
-        same(await replay(tab, tree.file), native(tree));
+        if (tail)
+          writeFileSync(tree.file, tail, { flag: 'a' });
+        const length = statSync(tree.file).size;
+        // The bar, while the run goes on: over every try, once up it stays
+        // up, and it only moves forward.
+        const web = await replay(tab, tree.file, () => document.body.dataset.state === 'running' &&
+          [!document.getElementById('progress').hidden, document.getElementById('progress').value]);
+        same(web, native(tree));
         assert.deepEqual(await tab.eval(() => window.hasloHanded), handed);
+        const up = web.seen.findIndex(([shown]) => shown), values = web.seen.map(([, value]) => value);
+        assert.ok(up === -1 || web.seen.slice(up).every(([shown]) => shown), 'once up, the bar stays up');
+        assert.deepEqual(values, [...values].sort((a, b) => a - b), 'the bar never moves back');
         const whole = handed.at(-1) === length;
         assert.equal(await property('held', 'hidden'), whole);
         if (!whole)
@@ -778,7 +920,7 @@ for (const engine of engines) describe(engine, () => {
       assert.equal(await shown('name'), 'example.txt');
       assert.equal(await shown('chosen'), '', 'the chooser does not look as if a file was chosen');
       assert.doesNotMatch(await tab.eval(() => document.querySelector('main').textContent), /WebAssembly/);
-      assert.match(await tab.eval(() => document.querySelector('main').textContent), /never leaves this computer/);
+      assert.match(await tab.eval(() => document.querySelector('main').textContent), /never leaves this device/);
     });
 
     // Each step of the example is the text haslo itself reports for the
@@ -826,9 +968,13 @@ for (const engine of engines) describe(engine, () => {
       const english = await lines();
       await tab.click('#language');
       assert.equal(await tab.eval(() => document.documentElement.lang), 'pl');
-      assert.equal(await shown('status'), 'Gotowe, z ostrzeżeniem: zobacz komunikat poniżej.');
+      assert.equal(await shown('status'), 'Gotowe, ale z ostrzeżeniem \u2014 zobacz komunikat poniżej.');
       assert.equal(await shown('length'), '2\u00a0bajty (1\u00a0znak)');
       assert.deepEqual(await lines(), english, 'haslo\'s lines are not translated');
+      assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#notices .label')].map((e) => e.textContent)),
+        ['Komunikat programu (po angielsku):'], 'but they are said to be English');
+      assert.deepEqual(await tab.eval(() => [...document.querySelectorAll('#licence pre')].map((e) => e.getAttribute('aria-label'))),
+        ['Licencja', 'Informacje o składnikach']);
       assert.equal(await shown('try'), 'Uruchom ten przykład');
       const keeps = await tab.eval(() => kept !== null);
       await tab.goto(at.page);
@@ -906,56 +1052,171 @@ for (const engine of engines) describe(engine, () => {
       assert.equal(await tab.eval(() => document.getElementById('file').labels.length), 1);
     });
 
-    // On a phone's screen the words saying how a run ended are in view,
-    // whatever the chooser and the example above them take; at 180 px (a
-    // phone's 360 at 200%) nothing scrolls sideways, nor leaves the page.
-    // MiniBrowser's window is 447 px wide at least, so WebKit is tried at
-    // that width, and not at 180.
-    check('on a phone\'s screen the end of a run is in view, and at 180 px nothing scrolls sideways', limit, async (t) => {
+    // On a phone's screen (360 x 740) and in the smallest window MiniBrowser
+    // takes (447 x 702), the words saying how a run ended are in view however
+    // it ended, whatever the chooser and the example above them take, and
+    // the page moves no focus away from them; during a run, its status, bar
+    // and Cancel are in view. MiniBrowser's window is 447 px wide at least,
+    // so WebKit is tried at that size alone.
+    check('on a small screen the end of a run is in view however it ends, and the bar and Cancel during it', limit, async (t) => {
       // The page scrolls in the frame after a run ends, as it lays it out.
-      const inView = () => tab.eval(() => new Promise((framed) => requestAnimationFrame(() => requestAnimationFrame(framed))).then(() => {
-        const r = document.getElementById('status').getBoundingClientRect();
-        return r.top > -1 && r.bottom < innerHeight + 1 && r.height > 0;
-      }));
-      const fits = () => tab.eval(() => {
-        const r = document.getElementById('language').getBoundingClientRect();
-        return [document.documentElement.scrollWidth <= innerWidth, r.left >= 0 && r.right <= innerWidth];
-      });
+      const framed = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const inView = (...ids) => tab.eval((ids) => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))).then(() =>
+        ids.filter((id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return !(r.top > -1 && r.bottom < innerHeight + 1 && r.height > 0);
+        })), ids);
+      void framed;
+      const focused = () => tab.eval(() => document.activeElement?.id || document.activeElement?.tagName);
       const before = await tab.eval(() => [outerWidth, outerHeight]);
+      const tree = scratch(sample), warned = scratch(Buffer.from('\xEF\xBB\xBFDOPISZ A', 'latin1')), gone = scratch(sample);
+      // A file of 1.5 GB of hole, whose run is held while the bar shows.
+      const big = scratch(Buffer.alloc(0));
+      truncateSync(big.file, 1572864000);
       try {
-        await tab.resize(360, 740);
-        await tab.goto(at.page);
-        t.diagnostic(`the window shows ${await tab.eval(() => innerWidth + ' x ' + innerHeight)} px`);
-        assert.ok(await tab.eval(() => document.getElementById('status').getBoundingClientRect().top > innerHeight),
-          'the status starts out of view, below the chooser and the example');
-        await both(sample);
-        assert.ok(await inView(), 'the status of a chosen file\'s run is in view');
-        await tab.eval(() => { scrollTo(0, 0); document.body.dataset.state = 'chosen'; });
-        await tab.click('#try');
-        await tab.until(() => document.body.dataset.state === 'done', 60000);
-        assert.ok(await inView(), 'the status of the example\'s run is in view');
-        // A run held running, cancelled from where Cancel is.
-        const tree = scratch(sample);
-        try {
+        for (const [width, height] of engine === 'webkit' ? [[447, 702]] : [[360, 740], [447, 702]]) {
+          await tab.resize(width, height);
+          await tab.goto(at.page);
+          t.diagnostic(`at ${width} x ${height}, the page shows ${await tab.eval(() => innerWidth + ' x ' + innerHeight)} px`);
+          assert.ok(await tab.eval(() => document.getElementById('status').getBoundingClientRect().top > innerHeight),
+            'the status starts out of view, below the chooser and the example');
+          const ended = async (how, expected, focus) => {
+            assert.match(await shown('status'), expected, how);
+            assert.deepEqual(await inView('status'), [], `the status, ${how}, at ${width} x ${height}`);
+            if (focus)
+              assert.equal(await focused(), focus, `focus, ${how}`);
+            await tab.eval(() => scrollTo(0, 0));
+          };
+          // A run held while the page is scrolled back to its top.
           await hold();
           await chosen(tab, tree.file, 'running');
+          await tab.eval(() => scrollTo(0, 0));
+          await letGo();
+          await tab.until(() => document.body.dataset.state === 'done', 60000);
+          await ended('done', /^Done\.$/);
+          await replay(tab, warned.file);
+          await ended('with a warning', /^Done, with a warning/);
+          await tab.eval(() => { document.body.dataset.state = 'chosen'; });
+          await tab.click('#try');
+          await tab.until(() => document.body.dataset.state === 'done', 60000);
+          await ended('the example', /^Done\.$/, 'try');
+          // A failure: the file deleted once chosen.
+          await hold();
+          await chosen(tab, gone.file, 'running');
+          rmSync(gone.file);
+          await letGo();
+          await tab.until(() => document.body.dataset.state === 'done', 60000);
+          await ended('failed', /^The browser could not read the file/);
+          writeFileSync(gone.file, sample);
+          // A run held running: its status, bar and Cancel in view, then Cancel.
+          await hold();
+          await chosen(tab, big.file, 'running');
+          await tab.until(() => !document.getElementById('progress').hidden, 10000);
+          assert.deepEqual(await inView('status', 'progress', 'cancel'), [], 'during a run');
           await tab.click('#cancel');
           await letGo();
-          assert.ok(await inView(), 'the status of a cancelled run is in view');
-        } finally {
-          tree.remove();
+          await ended('cancelled', /^The run was cancelled\.$/, 'status');
+          // A second file chosen while the first runs.
+          await hold();
+          await chosen(tab, big.file, 'running');
+          await tab.eval(() => { Worker.prototype.postMessage = window.send; });
+          await replay(tab, tree.file);
+          await letGo();
+          await ended('a second file chosen', /^Done\.$/);
         }
-        if (engine === 'webkit')
-          return;
-        await tab.resize(180, 740);
-        await tab.goto(at.page);
-        assert.deepEqual(await fits(), [true, true], 'before a run');
-        await both(Buffer.from('\xEF\xBB\xBFDOPISZ Za\xbf\xf3\xb3\xe6', 'latin1'));
-        await tab.click('#steps summary');
-        await tab.until(() => document.getElementById('steps').dataset.state === 'done', 60000);
-        assert.deepEqual(await fits(), [true, true], 'after one, with its notice and steps');
       } finally {
+        for (const made of [tree, warned, gone, big])
+          made.remove();
         await tab.resize(...(engine === 'webkit' ? before : [800, 600]));
+        await tab.goto(at.page);
+      }
+    });
+
+    // At 180 px (a phone's 360 at 200%) nothing scrolls sideways, nor leaves
+    // the page, in any state: before a run, during one whose progress line
+    // names a count of ten digits, and after one with a notice, a text in
+    // another encoding, the steps and haslo's exact output open, in both
+    // languages; and a word breaks inside only where it is longer than its
+    // line, at 180 px and at 360. MiniBrowser's window is 447 px wide at
+    // least, so WebKit is not tried.
+    check('at 180 px nothing scrolls sideways in any state, and a word breaks only where it must', { ...limit, skip: engine === 'webkit' && 'MiniBrowser\'s window is 447 px wide at least' }, async () => {
+      const fits = (what) => tab.eval(() => {
+        const r = document.getElementById('language').getBoundingClientRect();
+        return [document.documentElement.scrollWidth <= innerWidth, r.left >= 0 && r.right <= innerWidth];
+      }).then((got) => assert.deepEqual(got, [true, true], what));
+      // The words of the page's text, as shown, that break across lines
+      // though they would fit on one (by a pixel at least, as a browser's
+      // widths are not whole): a word is a run between whitespace,
+      // each byte's code is one, and a break after a hyphen or a slash is
+      // the line's, not the word's.
+      const broken = (what) => tab.eval(() => {
+        const bad = [];
+        const walker = document.createTreeWalker(document.querySelector('main'), NodeFilter.SHOW_TEXT);
+        const top = (node, from, to) => {
+          const r = document.createRange();
+          r.setStart(node, from);
+          r.setEnd(node, to);
+          return [...r.getClientRects()].filter((b) => b.width > 0);
+        };
+        for (let node; (node = walker.nextNode());) {
+          const box = node.parentElement.closest('p, li, td, th, dd, dt, pre, label, h1, h2, h3, h4, summary, figcaption, caption, button, span.picker');
+          if (!box || !box.checkVisibility())
+            continue;
+          const style = getComputedStyle(box);
+          const room = box.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+          for (const m of node.data.matchAll(/\u27e8[^\u27e9]*\u27e9|[^\s\u27e8]+/g)) {
+            const rects = top(node, m.index, m.index + m[0].length);
+            const width = rects.reduce((w, b) => w + b.width, 0);
+            if (new Set(rects.map((b) => Math.round(b.top))).size < 2 || width > room - 1)
+              continue;
+            // Where the word's lines change, and what ends each line.
+            let last = null;
+            for (let i = 0; i < m[0].length; i++) {
+              const at = top(node, m.index + i, m.index + i + 1)[0]?.top;
+              if (at === undefined)
+                continue;
+              if (last !== null && Math.round(at) !== Math.round(last) && !/[-/\u2010-\u2014]/.test(m[0][i - 1])) {
+                bad.push(`${m[0]}, ${Math.round(width)} px in ${Math.round(room)} px of ${box.tagName.toLowerCase()}#${box.id}`);
+                break;
+              }
+              last = at;
+            }
+          }
+        }
+        return bad;
+      }).then((bad) => assert.deepEqual(bad, [], what));
+      const tree = scratch(Buffer.from('\xEF\xBB\xBFDOPISZ Za\xbf\xf3\xb3\xe6 DOPISZ odwr\xf3cone', 'latin1'));
+      const big = scratch(Buffer.alloc(0));
+      truncateSync(big.file, 1572864000);
+      try {
+        for (const width of [180, 360]) {
+          await tab.resize(width, 740);
+          for (const language of ['en', 'pl']) {
+            await tab.eval((language) => { kept?.setItem('haslo-language', language); }, language);
+            await tab.goto(at.page);
+            const where = `at ${width} px, in ${language}`;
+            await fits(`before a run, ${where}`);
+            await broken(`before a run, ${where}`);
+            await hold();
+            await chosen(tab, big.file, 'running');
+            await tab.until(() => !document.getElementById('progress-label').hidden, 10000);
+            await fits(`during a run, ${where}`);
+            await broken(`during a run, ${where}`);
+            await letGo();
+            await tab.eval(() => document.getElementById('cancel').click());
+            await replay(tab, tree.file);
+            await tab.click('#exact summary');
+            await tab.click('#steps summary');
+            await tab.until(() => document.getElementById('steps').dataset.state === 'done', 60000);
+            await fits(`after a run, ${where}`);
+            await broken(`after a run, ${where}`);
+          }
+        }
+      } finally {
+        tree.remove();
+        big.remove();
+        await tab.eval(() => { kept?.removeItem('haslo-language'); });
+        await tab.resize(800, 600);
         await tab.goto(at.page);
       }
     });
