@@ -13,15 +13,15 @@
 // answering, and the page runs haslo again on more of it (page.js). The
 // report depends only on the bytes haslo read, so it is the same.
 
-// Whether a worker here can read a Blob at all.
-function canRead() {
+// Whether a worker here can read a Blob at all, found as it starts.
+const canRead = (() => {
   try {
     new FileReaderSync().readAsArrayBuffer(new Blob(['x']));
     return true;
   } catch (e) {
     return false;
   }
-}
+})();
 
 // haslo's writes to one of its streams, kept in one buffer that grows as
 // they come, so that what it wrote is held once beside haslo's own memory.
@@ -69,8 +69,21 @@ function reached(position) {
 const blockSize = 32 << 20;
 const readFirst = 128 << 20;
 
-// The file's first blocks, read side by side; gives them, in order.
+// How large a file is read whole at once, as the worker is given it: a
+// read of a File through a promise took Firefox 2 to 5 ms for the sample,
+// of 17 KB, and FileReaderSync 0 to 1 ms (Chromium about 2 ms each way).
+const small = 1 << 20;
+
+// The file's first blocks, read side by side, or, where it is small, at
+// once; gives them, in order.
 function readBlocks(file) {
+  if (file.size <= small) {
+    try {
+      return Promise.resolve([readPart(new FileReaderSync(), file, 0)]);
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
   const reads = [];
   for (let at = 0; at < Math.min(file.size, readFirst); at += blockSize)
     reads.push(file.slice(at, at + blockSize).arrayBuffer().then((b) => new Uint8Array(b)));
@@ -258,7 +271,7 @@ self.onmessage = (event) => {
     runtime = load(m);
   else if (m.bytes)
     run(runtime, { bytes: m.bytes, size: m.size });
-  else if (canRead())
+  else if (canRead)
     run(runtime, { file: m.file });
   else
     self.postMessage({ wants: 'bytes' });
