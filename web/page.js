@@ -259,8 +259,15 @@ const counted = (n, forms) => grouped(n) + '\u00a0' + (forms[new Intl.PluralRule
 // A byte's code, in two hexadecimal digits, between marks.
 const code = (b) => '\u27e8' + b.toString(16).padStart(2, '0').toUpperCase() + '\u27e9';
 
+// The codes of a run of bytes.
+const codes = (bytes) => Array.from(bytes, code).join('');
+
 // The code point of the sequence sequence() last found.
 let point = 0;
+
+// How many bytes long a UTF-8 sequence that byte b leads is; 0 where b
+// leads none (ASCII, a continuation byte, or a byte no UTF-8 holds).
+const lead = (b) => (b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0);
 
 // The length of the UTF-8 sequence that starts at bytes[i], with its code
 // point in point; 0 where none does: a stray or missing continuation byte, an
@@ -271,7 +278,7 @@ function sequence(bytes, i) {
     point = b;
     return 1;
   }
-  const n = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+  const n = lead(b);
   if (n === 0 || i + n > bytes.length)
     return 0;
   let p = b & (0x7f >> n);
@@ -299,7 +306,7 @@ const control = (p) => p < 0x20 || (p >= 0x7f && p <= 0x9f) || (p >= 0xad && for
 // or hide in it (control and format characters), as their UTF-8 bytes'
 // codes, as in the text.
 const pieces = (name) => name.split(/([\p{Cc}\p{Cf}]+)/u).map((piece, k) =>
-  (k % 2 ? Array.from(new TextEncoder().encode(piece), code).join('') : piece));
+  (k % 2 ? codes(new TextEncoder().encode(piece)) : piece));
 
 // A file's name as the page shows it, kept apart from the text around it,
 // its codes marked as in the text.
@@ -351,11 +358,15 @@ function characters(text) {
       i += n;
       continue;
     }
-    const k = short(text, i), piece = codes(text.subarray(i, i + (k || 1)));
-    if (k)
-      cut ??= piece;
+    // Only the first of each is spelt out: a long text may hold millions.
+    const k = short(text, i);
+    if (off === null || (k && cut === null)) {
+      const piece = codes(text.subarray(i, i + (k || 1)));
+      off ??= piece;
+      if (k)
+        cut ??= piece;
+    }
     stray ||= !k;
-    off ??= piece;
     i += k || 1;
   }
   const utf8 = !off;
@@ -366,15 +377,12 @@ function characters(text) {
 // leading byte followed by fewer continuation bytes than it needs, and no
 // more. 0 where none starts there.
 function short(bytes, i) {
-  const b = bytes[i], needs = b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+  const needs = lead(bytes[i]);
   let k = 1;
   while (k < needs && i + k < bytes.length && (bytes[i + k] & 0xc0) === 0x80)
     k++;
   return needs && k < needs ? k : 0;
 }
-
-// The codes of a run of bytes.
-const codes = (bytes) => Array.from(bytes, code).join('');
 
 // ---- What a text that is not UTF-8 may be ------------------------------------
 
