@@ -20,6 +20,13 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { addresses, chosen, start, withoutFileReading } from '../web/tests/harness.js';
 
 const [mode, file, runs, ...engines] = process.argv.slice(2);
+
+// WebKit draws its pages without compositing here: WebKitGTK composites
+// through OpenGL, which on Xvfb's display is drawn in software, and so
+// drawn it redraws a page that can scroll on every frame while nothing on
+// it changes, which the least page, too short to scroll, was spared (see
+// README.md).
+process.env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
 const page = addresses('disk').page;
 const least = pathToFileURL(join(dirname(fileURLToPath(import.meta.url)), 'least.html')).href;
 

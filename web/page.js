@@ -866,6 +866,23 @@ let current = null;
 // How long a run goes before the page shows how far haslo has read, in ms.
 const patience = 500;
 
+// How long a run goes before the page says it is running, in ms: one that
+// ends sooner, as the sample's does, is drawn once, ended, with no flash of
+// "Running" before it; drawing it running as well took WebKit 5 ms of a run
+// of 18, and Chromium, under a quarter of a core, about half its run.
+const soon = 100;
+
+// What the run going on says as it starts, until it is said.
+let starting = null;
+
+// Says at once what the run going on says as it starts, if it has not yet.
+function started() {
+  const said = starting;
+  starting = null;
+  clearTimeout(said?.timer);
+  said?.say();
+}
+
 // The timer that shows the progress bar.
 let later = null;
 
@@ -886,6 +903,8 @@ function stop() {
   current?.terminate();
   current = null;
   clearTimeout(later);
+  clearTimeout(starting?.timer);
+  starting = null;
   for (const id of ['cancel', 'progress', 'progress-label', 'handing'])
     $(id).hidden = true;
   ready();
@@ -896,12 +915,24 @@ function stop() {
 // one opened from disk among them.
 const workerScript = URL.createObjectURL(new Blob([$('haslo-worker').textContent], { type: 'text/javascript' }));
 
-// haslo's WebAssembly, which the page carries as base64.
-const wasm = () => Uint8Array.from(atob($('haslo-wasm').textContent.trim()), (c) => c.charCodeAt(0));
+// haslo's WebAssembly, which the page carries as base64, decoded by the
+// browser's own decoder where it has one: a loop over atob's letters took
+// Chromium 10 ms, and a quarter of a core 100 ms, of the page's load.
+function wasm() {
+  const text = $('haslo-wasm').textContent.trim();
+  if (Uint8Array.fromBase64)
+    return Uint8Array.fromBase64(text);
+  const letters = atob(text), bytes = new Uint8Array(letters.length);
+  for (let i = 0; i < letters.length; i++)
+    bytes[i] = letters.charCodeAt(i);
+  return bytes;
+}
 
-// haslo's WebAssembly compiled, once for the page: each run's worker gets
-// the module and makes its own instance of it.
-const compiled = new Promise((done) => done(WebAssembly.compile(wasm())));
+// haslo's WebAssembly compiled, once for the page, as the first worker
+// starts: each run's worker gets the module and makes its own instance of
+// it.
+let compiled = null;
+const module = () => (compiled ??= new Promise((done) => done(WebAssembly.compile(wasm()))));
 
 // A worker with haslo started in it, or starting, before a run needs it:
 // what it says before a run takes it waits for that run, but that it is
@@ -916,6 +947,7 @@ function fresh() {
       on(event.data);
       return;
     }
+    workersRead = event.data.reads;
     if (worker === spare)
       document.body.dataset.haslo = 'ready';
     window.hasloReady ??= performance.now();
@@ -932,9 +964,9 @@ function fresh() {
     queueMicrotask(() => kept.forEach(to));
   };
   const bytes = () => worker.postMessage({ wasm: wasm() });
-  worker.loaded = compiled.then((module) => {
+  worker.loaded = module().then((compiled) => {
     try {
-      worker.postMessage({ module });
+      worker.postMessage({ module: compiled });
     } catch {
       bytes();
     }
@@ -944,6 +976,10 @@ function fresh() {
 
 // The worker the next run takes, ready before it is needed.
 let spare = null;
+
+// Whether the page's workers can read a file, as the last to be ready said:
+// in WebKit, on a page opened from disk, they cannot.
+let workersRead = null;
 
 // Makes the next run's worker ready, where none is.
 function ready() {
@@ -985,6 +1021,7 @@ const blamed = (e) => (unreadable(e) ? 'reread' : outOfMemory(e) ? 'browser-memo
 // Ends a run that failed in the browser: what happened and what to do at the
 // top, the browser's own words below it.
 function failed(key, why) {
+  started();
   stop();
   $('result').hidden = true;
   shownRun = null;
@@ -1002,17 +1039,17 @@ function failed(key, why) {
 // at once where haslo was sent already.
 function begin(file, part, on) {
   const worker = take();
-  worker.answer((m) => {
-    if (!m.wants) {
-      on(m);
-      return;
-    }
+  const hand = () => {
     const size = Math.min(part, file.size);
     on({ handing: size });
     file.slice(0, size).arrayBuffer().then((bytes) => worker.postMessage({ bytes, size: file.size }, [bytes]),
       (e) => on({ failed: e.message, name: e.name }));
-  });
-  const send = () => worker.postMessage({ file });
+  };
+  worker.answer((m) => (m.wants ? hand() : on(m)));
+  // Where workers said they can read no file, the worker is handed the
+  // bytes at once, once the run has taken it: posting WebKit's worker a
+  // File that it then could not read took 7 ms of a run of 20.
+  const send = () => (workersRead === false ? queueMicrotask(hand) : worker.postMessage({ file }));
   if (worker.sent)
     send();
   else
@@ -1049,6 +1086,7 @@ function replay(file, part = firstPart, chosen = true, before = null) {
     else if (m.failed)
       failed(blamed({ name: m.name, message: m.failed }), m.failed);
     else {
+      started();
       stop();
       const report = parts(m.stdout), told = characters(textOf(report));
       const shown = (commands) => {
@@ -1074,15 +1112,26 @@ function replay(file, part = firstPart, chosen = true, before = null) {
   } catch (e) {
     broken = e;
   }
-  $('chosen').replaceChildren(...(chosen ? [isolated(file.name)] : []));
-  state('running', () => say('running', isolated(file.name)));
-  $('result').hidden = true;
-  $('why').hidden = true;
-  $('copied').textContent = '';
-  shownRun = null;
+  document.body.dataset.state = 'running';
   window.hasloLast = undefined;
   delete document.body.dataset.failed;
-  $('cancel').hidden = false;
+  const begun = () => {
+    $('chosen').replaceChildren(...(chosen ? [isolated(file.name)] : []));
+    state('running', () => say('running', isolated(file.name)));
+    $('result').hidden = true;
+    $('why').hidden = true;
+    $('copied').textContent = '';
+    shownRun = null;
+    $('cancel').hidden = false;
+  };
+  // A try that goes on from another is said at once, as that one was.
+  if (before)
+    begun();
+  else
+    starting = { say: begun, timer: setTimeout(() => {
+      started();
+      inView();
+    }, soon) };
   progress(before?.read ?? 0, file.size);
   $('handing').hidden = !before;
   const bar = () => {
@@ -1093,8 +1142,6 @@ function replay(file, part = firstPart, chosen = true, before = null) {
     bar();
   else
     later = setTimeout(bar, patience);
-  if (!before)
-    inView();
   if (broken) {
     failed('broken', broken.message);
     return;
@@ -1224,5 +1271,5 @@ document.addEventListener('drop', (e) => {
   } else
     replay(e.dataTransfer.files[0]);
 });
-speak();
 ready();
+speak();

@@ -1,13 +1,14 @@
 // One run of haslo, in a worker of its own. The page starts it from a Blob
 // of this script followed by emscripten's loader, which defines haslo(), and
 // sends it haslo's WebAssembly, compiled, before a file is chosen, then the
-// chosen file; it sends back that haslo is ready, then exactly
-// what haslo wrote to its two streams and its exit status, or why the run
-// failed in the browser, and on the way, now and then, how far haslo has
-// read. The file is mounted where haslo looks for it, two
-// levels above the directory it runs in, and read as haslo reads it. Where
-// this worker can read no file (WebKit, on a page opened from disk), it asks
-// the page for the file's bytes instead, and haslo reads them from memory:
+// chosen file; it sends back that haslo is ready, and whether it can read a
+// file, then exactly what haslo wrote to its two streams and its exit
+// status, or why the run failed in the browser, and on the way, now and
+// then, how far haslo has read. The file is mounted where haslo looks for
+// it, two levels above the directory it runs in, and read as haslo reads
+// it. Where this worker can read no file (WebKit, on a page opened from
+// disk), the page sends the file's bytes instead (and, given a file, the
+// worker asks for them), and haslo reads them from memory:
 // the page hands over the file's first part, and should haslo read to its
 // end while the file holds more, the worker asks for more instead of
 // answering, and the page runs haslo again on more of it (page.js). The
@@ -172,11 +173,14 @@ function prepare(FS, write, warn) {
   FS.chdir('/run/a/b');
 }
 
-// A file of every command, which haslo replays once, in an instance of its
-// own whose report is thrown away, before the run's is made: an engine
-// compiles each WebAssembly function only when it is first called, so the
-// run then finds haslo's code compiled.
-const rehearsal = 'DOPISZ AB ZMIEN C PRZESUN A USUN x NIC y DOPISZ ' + 'w'.repeat(100);
+// A file of every command, 300 instructions of them, which haslo replays
+// once, in an instance of its own whose report is thrown away, before the
+// run's is made: an engine compiles each WebAssembly function only when it
+// is first called, and WebKit's compiles it to fast code only once it has
+// run often (its run of the sample took 17 to 18 ms after a rehearsal of
+// six instructions, 14 to 15 after one of 300, and no less after 2000), so
+// the run then finds haslo's code compiled.
+const rehearsal = ('DOPISZ AB ZMIEN C PRZESUN A USUN x NIC y DOPISZ ' + 'w'.repeat(100) + '\n').repeat(50);
 
 // Replays the rehearsal; gives when it is over.
 function rehearse(given) {
@@ -209,7 +213,7 @@ function load(given) {
       onRuntimeInitialized() {
         started = true;
         ready(this);
-        self.postMessage({ ready: true });
+        self.postMessage({ ready: true, reads: canRead });
       },
       onExit(status) {
         if (short) {

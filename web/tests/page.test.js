@@ -66,18 +66,35 @@ for (const engine of engines) describe(engine, () => {
     const shown = (id) => tab.eval((id) => document.getElementById(id).textContent, id);
     const property = (id, name) => tab.eval((id, name) => document.getElementById(id)[name], id, name);
 
-    // Holds back what the page sends its workers, so that a run stays
-    // running, however fast haslo would be, until let go: then what was
-    // held is sent, to workers the page may have ended by then.
+    // Holds back what the page sends its workers, and its reads of files
+    // (where the worker can read none, the page reads the file to hand it
+    // over), so that a run stays running, however fast haslo would be, until
+    // let go: then what was held is sent, to workers the page may have ended
+    // by then, and read. Given up, the page sends and reads again, and what
+    // it held stays held.
     const hold = () => tab.eval(() => {
       window.send = Worker.prototype.postMessage;
+      window.read = Blob.prototype.arrayBuffer;
       window.held = [];
       Worker.prototype.postMessage = function (...message) { window.held.push(() => window.send.apply(this, message)); };
+      Blob.prototype.arrayBuffer = function () {
+        return new Promise((done, fail) => window.held.push(() => window.read.call(this).then(done, fail)));
+      };
     });
-    const letGo = () => tab.eval(() => {
+    const giveUp = () => tab.eval(() => {
       Worker.prototype.postMessage = window.send;
-      window.held.splice(0).forEach((send) => send());
+      Blob.prototype.arrayBuffer = window.read;
     });
+    const letGo = async () => {
+      await giveUp();
+      await tab.eval(() => window.held.splice(0).forEach((send) => send()));
+    };
+    // Cancels the run going on, once the page offers it to: a moment after
+    // the run started.
+    const cancel = async () => {
+      await tab.until(() => !document.getElementById('cancel').hidden, 10000);
+      await tab.click('#cancel');
+    };
 
     // Runs the page on bytes and gives its outcome and the native one.
     async function both(bytes) {
@@ -466,7 +483,7 @@ for (const engine of engines) describe(engine, () => {
         await hold();
         await chosen(tab, tree.file, 'running');
         assert.equal(await tab.eval(() => document.body.dataset.haslo ?? null), null, 'the run took the ready worker');
-        await tab.click('#cancel');
+        await cancel();
         await letGo();
         await ready('after Cancel');
         // The page's own ready worker (spare, page.js's) gone, as if it had
@@ -521,7 +538,7 @@ for (const engine of engines) describe(engine, () => {
         await hold();
         await chosen(tab, again.file, 'running');
         assert.equal(await tab.eval(() => window.held.length), 1, 'the run to be ended is held');
-        await tab.eval(() => { Worker.prototype.postMessage = window.send; });
+        await giveUp();
         assert.equal((await replay(tab, short.file)).stdout.toString(), '1.\t2\n4.\tAB');
         await letGo();
         await pause(2 * alone + 1000);
@@ -529,7 +546,7 @@ for (const engine of engines) describe(engine, () => {
         assert.equal(await shown('length'), '2\u00a0bytes');
         await hold();
         await chosen(tab, long.file, 'running');
-        await tab.click('#cancel');
+        await cancel();
         await tab.until(() => document.body.dataset.state === 'done', 10000);
         assert.equal(await shown('status'), 'The run was cancelled.');
         assert.equal(await tab.eval(() => document.activeElement.id), 'status', 'focus goes to the words saying so');
@@ -545,6 +562,56 @@ for (const engine of engines) describe(engine, () => {
       }
     });
 
+    // A run is said to be running, with Cancel, only once it has gone on a
+    // moment (a tenth of a second): one that ends sooner is drawn once,
+    // ended, naming its file. The page's timers of a moment to a second
+    // (WebKit's driver keeps its own, longer, timers in the page) are held
+    // here, so that for the page no moment passes until they are let go;
+    // every text the status is given is noted.
+    check('a run is said to be running, with Cancel, only once it has gone on a moment', limit, async () => {
+      const tree = scratch(sample), next = scratch(Buffer.from('DOPISZ B'));
+      try {
+        await tab.eval(() => {
+          const set = window.setTimeout, clear = window.clearTimeout, waiting = new Map();
+          let last = 0;
+          window.setTimeout = (f, ms, ...args) => {
+            if (!(ms >= 100 && ms <= 1000))
+              return set(f, ms, ...args);
+            waiting.set(--last, () => f(...args));
+            return last;
+          };
+          window.clearTimeout = (id) => (waiting.delete(id) ? undefined : clear(id));
+          window.aMoment = () => {
+            const due = [...waiting.values()];
+            waiting.clear();
+            due.forEach((f) => f());
+          };
+          window.said = [];
+          new MutationObserver(() => window.said.push(document.getElementById('status').textContent))
+            .observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
+        });
+        const { stdout } = await replay(tab, tree.file);
+        assert.match(stdout.toString('latin1'), /^1\.\t546\n/);
+        assert.deepEqual(await tab.eval(() => window.said), ['Done.'], 'a run that ended at once was never said to be running');
+        assert.equal(await shown('chosen'), 'instrukcje.txt');
+        await hold();
+        await chosen(tab, next.file, 'running');
+        assert.deepEqual([await shown('status'), await property('cancel', 'hidden'), await property('result', 'hidden')], ['Done.', true, false],
+          'until a moment has passed, the last run stays as it was');
+        await tab.eval(() => window.aMoment());
+        assert.equal(await shown('status'), 'Running the instructions in instrukcje.txt\u2026');
+        assert.deepEqual([await property('cancel', 'hidden'), await property('result', 'hidden')], [false, true]);
+        await letGo();
+        await tab.until(() => document.body.dataset.state === 'done', 60000);
+        assert.equal(await shown('status'), 'Done.');
+        assert.equal(await shown('length'), '1\u00a0byte');
+      } finally {
+        tree.remove();
+        next.remove();
+        await tab.goto(at.page);
+      }
+    });
+
     // A run that goes on past half a second shows a labelled bar of how far
     // haslo has read, beside Cancel, gone once the run ends. The file keeps
     // haslo busy between its reads: each PRZESUN looks through a text of
@@ -553,13 +620,23 @@ for (const engine of engines) describe(engine, () => {
     // file, in two runs of haslo, the bar only moves forward, staying up, and
     // the page says below it that it hands the file over.
     for (const handing of [false, true]) check(`a long run shows a progress bar that rises, and is gone when it ends${handing ? ', the file handed over as bytes' : ''}`, limit, async () => {
-      if (handing)
+      if (handing) {
         await tab.eval(withoutFileReading);
+        await tab.until(() => document.body.dataset.haslo === 'ready', 60000);
+      }
       const tree = scratch(Buffer.concat([Buffer.from('DOPISZ ' + 'w'.repeat(8 << 20) + '\n'),
         Buffer.from(('PRZESUN Q NIC ' + 'x'.repeat(10000) + '\n').repeat(999))]));
       try {
         const size = statSync(tree.file).size;
-        await tab.eval(() => { window.hasloHanded = []; });
+        await tab.eval(() => {
+          window.hasloHanded = [];
+          window.posted = [];
+          const post = Worker.prototype.postMessage;
+          Worker.prototype.postMessage = function (message, ...rest) {
+            window.posted.push(Object.keys(message).join());
+            return post.call(this, message, ...rest);
+          };
+        });
         await chosen(tab, tree.file, 'running');
         const seen = [];
         for (let s; (s = await tab.eval(() => {
@@ -579,10 +656,13 @@ for (const engine of engines) describe(engine, () => {
           assert.deepEqual([s.max, s.labelled, s.beside, s.cancel], [size, 'progress-label', 'cancel', true]);
           assert.equal(s.label, `haslo has read ${s.value.toLocaleString('en')} of ${size.toLocaleString('en')} bytes`);
         }
-        assert.deepEqual(new Set(seen.map((s) => s.status)), new Set(['Running the instructions in instrukcje.txt\u2026']));
+        const running = 'Running the instructions in instrukcje.txt\u2026', said = seen.findIndex((s) => s.status === running);
+        assert.ok(said >= 0 && seen.slice(0, said).every((s) => !s.shown && !s.cancel), 'the run is said, with Cancel, before its bar');
+        assert.deepEqual(new Set(seen.slice(said).map((s) => s.status)), new Set([running]), 'the status stays once said');
         if (handing || held) {
           assert.deepEqual(await tab.eval(() => window.hasloHanded), [4 << 20, size]);
           assert.ok(seen.some((s) => s.handing && s.value > 4 << 20), 'the page says it hands the file over');
+          assert.ok(!(await tab.eval(() => window.posted)).includes('file'), 'a worker that said it can read no file is sent none');
         } else
           assert.deepEqual(seen.filter((s) => s.handing), [], 'nothing is handed over');
         assert.deepEqual(await tab.eval(() => ['progress', 'progress-label', 'cancel'].map((id) => document.getElementById(id).hidden)), [true, true, true]);
@@ -1119,7 +1199,7 @@ for (const engine of engines) describe(engine, () => {
           // A second file chosen while the first runs.
           await hold();
           await chosen(tab, big.file, 'running');
-          await tab.eval(() => { Worker.prototype.postMessage = window.send; });
+          await giveUp();
           await replay(tab, tree.file);
           await letGo();
           await ended('a second file chosen', /^Done\.$/);
