@@ -620,10 +620,10 @@ for (const engine of engines) describe(engine, () => {
     // file, in two runs of haslo, the bar only moves forward, staying up, and
     // the page says below it that it hands the file over.
     for (const handing of [false, true]) check(`a long run shows a progress bar that rises, and is gone when it ends${handing ? ', the file handed over as bytes' : ''}`, limit, async () => {
-      if (handing) {
+      if (handing)
         await tab.eval(withoutFileReading);
-        await tab.until(() => document.body.dataset.haslo === 'ready', 60000);
-      }
+      // The page's worker has said whether it can read a file.
+      await tab.until(() => document.body.dataset.haslo === 'ready', 60000);
       const tree = scratch(Buffer.concat([Buffer.from('DOPISZ ' + 'w'.repeat(8 << 20) + '\n'),
         Buffer.from(('PRZESUN Q NIC ' + 'x'.repeat(10000) + '\n').repeat(999))]));
       try {
