@@ -916,16 +916,12 @@ function stop() {
 const workerScript = URL.createObjectURL(new Blob([$('haslo-worker').textContent], { type: 'text/javascript' }));
 
 // haslo's WebAssembly, which the page carries as base64, decoded by the
-// browser's own decoder where it has one: a loop over atob's letters took
-// Chromium 10 ms, and a quarter of a core 100 ms, of the page's load.
+// browser's own decoder where it has one (an older browser has atob's
+// letters): atob's letters took Chromium 10 ms, and a quarter of a core
+// 100 ms, of the page's load.
 function wasm() {
   const text = $('haslo-wasm').textContent.trim();
-  if (Uint8Array.fromBase64)
-    return Uint8Array.fromBase64(text);
-  const letters = atob(text), bytes = new Uint8Array(letters.length);
-  for (let i = 0; i < letters.length; i++)
-    bytes[i] = letters.charCodeAt(i);
-  return bytes;
+  return Uint8Array.fromBase64?.(text) ?? Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 }
 
 // haslo's WebAssembly compiled, once for the page, as the first worker

@@ -129,6 +129,21 @@ for (const engine of engines) describe(engine, () => {
         await tab.puppeteer.screenshot({ path: process.env.HASLO_SCREENSHOT, fullPage: true });
     });
 
+    // A browser older than Uint8Array.fromBase64 has haslo's WebAssembly
+    // decoded from atob's letters, and runs it the same.
+    check('a browser with no base64 decoder of its own runs haslo the same', { ...limit, skip: engine === 'webkit' && 'WebKitWebDriver runs no script before the page\'s own' }, async () => {
+      const { identifier } = await tab.puppeteer.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; });
+      try {
+        await tab.goto(at.page);
+        assert.equal(await tab.eval(() => typeof Uint8Array.fromBase64), 'undefined');
+        const { web, native: nat } = await both(sample);
+        same(web, nat);
+      } finally {
+        await tab.puppeteer.removeScriptToEvaluateOnNewDocument(identifier);
+        await tab.goto(at.page);
+      }
+    });
+
     // What haslo said is told at the top of the report, whole, naming the
     // file chosen, and below, in haslo's exact words.
     check('a byte-order mark is told at the top, naming the file, and the run still succeeds', limit, async () => {
