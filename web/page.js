@@ -1076,7 +1076,7 @@ function replay(file, part = firstPart, chosen = true, before = null) {
     } else if (m.read !== undefined)
       progress(Math.max(reading.read, m.read), file.size);
     else if (m.more)
-      replay(file, nextPart(part, file.size), chosen, { read: reading.read, bar: !$('progress').hidden });
+      replay(file, nextPart(part, file.size), chosen, { read: reading.read, bar: !$('progress').hidden, said: !starting });
     else if (m.loading)
       failed('unloaded', m.failed);
     else if (m.failed)
@@ -1120,8 +1120,8 @@ function replay(file, part = firstPart, chosen = true, before = null) {
     shownRun = null;
     $('cancel').hidden = false;
   };
-  // A try that goes on from another is said at once, as that one was.
-  if (before)
+  // A try that goes on from another that was said is said at once.
+  if (before?.said)
     begun();
   else
     starting = { say: begun, timer: setTimeout(() => {

@@ -1165,6 +1165,10 @@ for (const engine of engines) describe(engine, () => {
       const focused = () => tab.eval(() => document.activeElement?.id || document.activeElement?.tagName);
       const before = await tab.eval(() => [outerWidth, outerHeight]);
       const tree = scratch(sample), warned = scratch(Buffer.from('\xEF\xBB\xBFDOPISZ A', 'latin1')), gone = scratch(sample);
+      // A file whose run goes on for seconds, of which each PRZESUN looks
+      // through 8 MiB for a Q it does not hold.
+      const long = scratch(Buffer.concat([Buffer.from('DOPISZ ' + 'w'.repeat(8 << 20) + '\n'),
+        Buffer.from(('PRZESUN Q NIC ' + 'x'.repeat(10000) + '\n').repeat(1999))]));
       // A file of 1.5 GB of hole, whose run is held while the bar shows.
       const big = scratch(Buffer.alloc(0));
       truncateSync(big.file, 1572864000);
@@ -1211,6 +1215,14 @@ for (const engine of engines) describe(engine, () => {
           await tab.click('#cancel');
           await letGo();
           await ended('cancelled', /^The run was cancelled\.$/, 'status');
+          // A long run let go, whose file the page hands over in parts where
+          // the worker can read none: its status and Cancel in view during
+          // it, however soon its first part was done.
+          await chosen(tab, long.file, 'running');
+          await tab.until(() => !document.getElementById('cancel').hidden, 10000);
+          assert.deepEqual(await inView('status', 'cancel'), [], 'during a run let go');
+          await tab.click('#cancel');
+          await ended('cancelled again', /^The run was cancelled\.$/, 'status');
           // A second file chosen while the first runs.
           await hold();
           await chosen(tab, big.file, 'running');
@@ -1220,7 +1232,7 @@ for (const engine of engines) describe(engine, () => {
           await ended('a second file chosen', /^Done\.$/);
         }
       } finally {
-        for (const made of [tree, warned, gone, big])
+        for (const made of [tree, warned, gone, big, long])
           made.remove();
         await tab.resize(...(engine === 'webkit' ? before : [800, 600]));
         await tab.goto(at.page);
