@@ -163,55 +163,32 @@ function from(given) {
 // it runs in, as at the fixed path it reads.
 const home = '/run/excel/tavrok/Dane_2105';
 
-// Readies one instance's file system: its two streams written by write and
-// warn, the directories made, and haslo in the one it runs in.
-function prepare(FS, write, warn) {
-  FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write });
-  FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: warn });
+// Readies haslo's file system: its two streams written where the run keeps
+// them, the directories made, and haslo in the one it runs in.
+function prepare(FS) {
+  FS.streams[1].stream_ops = Object.assign({}, FS.streams[1].stream_ops, { write: out.write });
+  FS.streams[2].stream_ops = Object.assign({}, FS.streams[2].stream_ops, { write: err.write });
   FS.mkdirTree('/run/a/b');
   FS.mkdirTree(home);
   FS.chdir('/run/a/b');
 }
 
-// A file of every command, 300 instructions of them, which haslo replays
-// once, in an instance of its own whose report is thrown away, before the
-// run's is made: an engine compiles each WebAssembly function only when it
-// is first called, and WebKit's compiles it to fast code only once it has
-// run often (its run of the sample took 17 to 18 ms after a rehearsal of
-// six instructions, 14 to 15 after one of 300, and no less after 2000), so
-// the run then finds haslo's code compiled.
-const rehearsal = ('DOPISZ AB ZMIEN C PRZESUN A USUN x NIC y DOPISZ ' + 'w'.repeat(100) + '\n').repeat(50);
-
-// Replays the rehearsal; gives when it is over.
-function rehearse(given) {
-  return new Promise((over) => {
-    haslo(Object.assign(from(given), {
-      onRuntimeInitialized() {
-        try {
-          const quiet = (stream, buffer, offset, n) => n;
-          prepare(this.FS, quiet, quiet);
-          this.FS.writeFile(home + '/instrukcje.txt', rehearsal);
-          this.callMain([]);
-        } catch (e) {
-          if (!e || e.name !== 'ExitStatus')
-            failed(e);
-        }
-      },
-      onExit: over,
-      onAbort: failed,
-    })).then(null, failed);
-  });
-}
-
-// Starts haslo, after its rehearsal, up to the point where it would run: the
-// runtime, its memory and its file system ready. Gives that runtime.
+// Starts haslo up to the point where it would run: the runtime, its memory
+// and its file system ready, its streams and directories too, so that a run
+// has only its file to mount. Gives that runtime. haslo is not warmed up by
+// a replay of its own first: that made WebKit's run of the sample 8 ms
+// faster at full speed, but its compiler's threads spent some 100 ms of CPU
+// on it as the page opened, and as much again in the run, so that with the
+// browser held to a quarter of a core the page took half a second longer to
+// be ready, and the run of the sample 0.1 to 0.2 s longer.
 function load(given) {
-  return rehearse(given).then(() => new Promise((ready) => {
+  return new Promise((ready) => {
     haslo(Object.assign(from(given), {
       // What fails here would otherwise be lost in the loader's promises, and
       // the page would wait for ever.
       onRuntimeInitialized() {
         started = true;
+        prepare(this.FS);
         ready(this);
         self.postMessage({ ready: true, reads: canRead });
       },
@@ -225,7 +202,7 @@ function load(given) {
       },
       onAbort: failed,
     })).then(null, failed);
-  }));
+  });
 }
 
 // Runs haslo on the instruction file, which is either a File to mount or
@@ -239,7 +216,6 @@ function run(runtime, given) {
   Promise.all([runtime, input.file ? readBlocks(input.file) : null]).then(([M, first]) => {
     try {
       const FS = M.FS;
-      prepare(FS, out.write, err.write);
       if (input.file) {
         FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'instrukcje.txt', data: input.file }] }, home);
         const node = FS.lookupPath(home + '/instrukcje.txt').node;
